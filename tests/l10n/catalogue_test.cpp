@@ -51,9 +51,9 @@ TEST(CatalogueData, KeyCountsMatchTheCatalogue)
     int fixed = 0;
     for (auto it = keys.begin(); it != keys.end(); ++it)
         fixed += it.value().toArray().isEmpty() ? 1 : 0;
-    EXPECT_EQ(keys.size(), 3928);
+    EXPECT_EQ(keys.size(), 3929);
     EXPECT_EQ(fixed, 3173);
-    EXPECT_EQ(keys.size() - fixed, 755);
+    EXPECT_EQ(keys.size() - fixed, 756);
     EXPECT_EQ(l10nKeyCount, keys.size());
     EXPECT_EQ(l10nKeyIndex.keyCount, keys.size());
 }

@@ -75,4 +75,4 @@
 #include "l10n/gen/keys/window.h"
 #include "l10n/gen/keys/wtr.h"
 
-inline constexpr int l10nKeyCount = 3928;
+inline constexpr int l10nKeyCount = 3929;

@@ -33,6 +33,7 @@
 #include "support/wait_until.h"
 
 #include <QClipboard>
+#include <QTcpServer>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -366,6 +367,22 @@ TEST_F(ServerScreensTest, AServerThatFallsSilentAfterItsHeadSaysSoAndNamesItself
 
     const auto [notice, card] = failedDownloadFromHome(silent.url(QStringLiteral("/quiet.epub")), {0, 60s, {}}, 400ms);
     EXPECT_TRUE(notice.startsWith("Home answered, then stopped sending")) << notice.toStdString();
+    EXPECT_EQ(card, notice);
+}
+
+// A linked server whose book address answers nothing at all (the connection refused) is named too: its download's
+// notice and card say the server did not answer, not that a page could not be loaded.
+TEST_F(ServerScreensTest, AServerThatDoesNotAnswerADownloadIsNamed)
+{
+    using namespace std::chrono_literals;
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const auto [notice, card] =
+        failedDownloadFromHome(QStringLiteral("http://127.0.0.1:%1/gone.epub").arg(port), {0, 60s, {}});
+    EXPECT_EQ(notice, QStringLiteral("Home did not answer, so nothing was downloaded. Check the server is on and on the "
+                                     "same network, then try again."));
     EXPECT_EQ(card, notice);
 }
 

@@ -100,6 +100,11 @@ std::optional<QString> serverTransferFailureText(const AppLocalizations &catalog
             return catalogue.text(L10n::libraryServerErrorTooSlow, server);
         if (e.headArrived() && !e.isCancelled())
             return catalogue.text(L10n::libraryServerErrorStalled, server);
+        // Nothing came back at all (refused, unreachable, no head in time): the server is named all the same.
+        if (!e.headArrived() && !e.response()
+            && (e.kind() == HttpErrorKind::ConnectionError || e.kind() == HttpErrorKind::ConnectionTimeout
+                || e.kind() == HttpErrorKind::SendTimeout || e.kind() == HttpErrorKind::ReceiveTimeout))
+            return catalogue.text(L10n::libraryServerErrorNoAnswer, server);
     } catch (...) {
     }
     return std::nullopt;

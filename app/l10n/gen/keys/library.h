@@ -183,89 +183,90 @@ inline constexpr L10nKey<> libraryServerEmptyFeed{1795};
 inline constexpr L10nKey<> libraryServerErrorAuth{1796};
 inline constexpr L10nKey<> libraryServerErrorInsecure{1797};
 inline constexpr L10nKey<> libraryServerErrorInvalid{1798};
-inline constexpr L10nKey<> libraryServerErrorNotLibrary{1799};
-inline constexpr L10nKey<const QString &> libraryServerErrorStalled{1800}; // (server)
-inline constexpr L10nKey<const QString &> libraryServerErrorTooSlow{1801}; // (server)
-inline constexpr L10nKey<> libraryServerErrorUnreachable{1802};
-inline constexpr L10nKey<> libraryServerFoundTitle{1803};
-inline constexpr L10nKey<> libraryServerHttpLocalNote{1804};
-inline constexpr L10nKey<> libraryServerKavitaHint{1805};
-inline constexpr L10nKey<> libraryServerLoadFailed{1806};
-inline constexpr L10nKey<> libraryServerLoginTitle{1807};
-inline constexpr L10nKey<> libraryServerNameLabel{1808};
-inline constexpr L10nKey<> libraryServerNotDownloadable{1809};
-inline constexpr L10nKey<> libraryServerOpen{1810};
-inline constexpr L10nKey<> libraryServerRemove{1811};
-inline constexpr L10nKey<> libraryServerRemoveBody{1812};
-inline constexpr L10nKey<> libraryServerRename{1813};
-inline constexpr L10nKey<> libraryServerSearchHint{1814};
-inline constexpr L10nKey<> libraryServerSignInAgain{1815};
-inline constexpr L10nKey<> libraryServerUsername{1816};
-inline constexpr L10nKey<> libraryServersEmpty{1817};
-inline constexpr L10nKey<> libraryServersTitle{1818};
-inline constexpr L10nKey<> libraryShareNovel{1819};
-inline constexpr L10nKey<> libraryShelfKindAll{1820};
-inline constexpr L10nKey<> libraryShelfKindBooks{1821};
-inline constexpr L10nKey<> libraryShelfKindNovels{1822};
-inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1823};
-inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1824};
-inline constexpr L10nKey<> libraryShelfKindShowAll{1825};
-inline constexpr L10nKey<> libraryShelfKindTitle{1826};
-inline constexpr L10nKey<> libraryShowLess{1827};
-inline constexpr L10nKey<> libraryShowMore{1828};
-inline constexpr L10nKey<> libraryShowOriginal{1829};
-inline constexpr L10nKey<> libraryShowRibbons{1830};
-inline constexpr L10nKey<> libraryShowSourceTag{1831};
-inline constexpr L10nKey<> libraryShowTranslation{1832};
-inline constexpr L10nKey<> librarySortCustom{1833};
-inline constexpr L10nKey<> librarySortDateAdded{1834};
-inline constexpr L10nKey<> librarySortLastRead{1835};
-inline constexpr L10nKey<> librarySortTitle{1836};
-inline constexpr L10nKey<> librarySortTitleAZ{1837};
-inline constexpr L10nKey<> libraryStatRead{1838};
-inline constexpr L10nKey<> libraryStatStatus{1839};
-inline constexpr L10nKey<> libraryStatusComplete{1840};
-inline constexpr L10nKey<> libraryStatusFilterEmpty{1841};
-inline constexpr L10nKey<> libraryStatusFilterShowAll{1842};
-inline constexpr L10nKey<> libraryStatusFilterTitle{1843};
-inline constexpr L10nKey<> libraryStatusHiatus{1844};
-inline constexpr L10nKey<const QString &> libraryStatusHiding{1845}; // (status)
-inline constexpr L10nKey<> libraryStatusOngoing{1846};
-inline constexpr L10nKey<qint64> libraryStatusShelfCount{1847}; // (count)
-inline constexpr L10nKey<> libraryStatusShelfEmpty{1848};
-inline constexpr L10nKey<const QString &> libraryStatusSince{1849}; // (date)
-inline constexpr L10nKey<> librarySyncSubtitle{1850};
-inline constexpr L10nKey<> librarySyncTitle{1851};
-inline constexpr L10nKey<> libraryThisCategoryFallback{1852};
-inline constexpr L10nKey<> libraryTitle{1853};
-inline constexpr L10nKey<> libraryTryDifferentSearch{1854};
-inline constexpr L10nKey<> libraryUncategorizedEmpty{1855};
-inline constexpr L10nKey<const QString &> libraryUpdateFailed{1856}; // (error)
-inline constexpr L10nKey<> libraryUpdateStatusAuto{1857};
-inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1858}; // (count)
-inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1859}; // (title)
-inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1860};
-inline constexpr L10nKey<> libraryUpdateStatusCompleted{1861};
-inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1862}; // (minutes)
-inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1863};
-inline constexpr L10nKey<> libraryUpdateStatusManual{1864};
-inline constexpr L10nKey<> libraryUpdateStatusNever{1865};
-inline constexpr L10nKey<> libraryUpdateStatusNoManual{1866};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1867};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1868};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1869};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1870};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1871};
-inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1872}; // (done, total)
-inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1873};
-inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1874};
-inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1875};
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1876}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1877}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1878}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1879}; // (count)
-inline constexpr L10nKey<> libraryUpdateStatusTitle{1880};
-inline constexpr L10nKey<> libraryViewByStatus{1881};
-inline constexpr L10nKey<> libraryYourShelf{1882};
+inline constexpr L10nKey<const QString &> libraryServerErrorNoAnswer{1799}; // (server)
+inline constexpr L10nKey<> libraryServerErrorNotLibrary{1800};
+inline constexpr L10nKey<const QString &> libraryServerErrorStalled{1801}; // (server)
+inline constexpr L10nKey<const QString &> libraryServerErrorTooSlow{1802}; // (server)
+inline constexpr L10nKey<> libraryServerErrorUnreachable{1803};
+inline constexpr L10nKey<> libraryServerFoundTitle{1804};
+inline constexpr L10nKey<> libraryServerHttpLocalNote{1805};
+inline constexpr L10nKey<> libraryServerKavitaHint{1806};
+inline constexpr L10nKey<> libraryServerLoadFailed{1807};
+inline constexpr L10nKey<> libraryServerLoginTitle{1808};
+inline constexpr L10nKey<> libraryServerNameLabel{1809};
+inline constexpr L10nKey<> libraryServerNotDownloadable{1810};
+inline constexpr L10nKey<> libraryServerOpen{1811};
+inline constexpr L10nKey<> libraryServerRemove{1812};
+inline constexpr L10nKey<> libraryServerRemoveBody{1813};
+inline constexpr L10nKey<> libraryServerRename{1814};
+inline constexpr L10nKey<> libraryServerSearchHint{1815};
+inline constexpr L10nKey<> libraryServerSignInAgain{1816};
+inline constexpr L10nKey<> libraryServerUsername{1817};
+inline constexpr L10nKey<> libraryServersEmpty{1818};
+inline constexpr L10nKey<> libraryServersTitle{1819};
+inline constexpr L10nKey<> libraryShareNovel{1820};
+inline constexpr L10nKey<> libraryShelfKindAll{1821};
+inline constexpr L10nKey<> libraryShelfKindBooks{1822};
+inline constexpr L10nKey<> libraryShelfKindNovels{1823};
+inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1824};
+inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1825};
+inline constexpr L10nKey<> libraryShelfKindShowAll{1826};
+inline constexpr L10nKey<> libraryShelfKindTitle{1827};
+inline constexpr L10nKey<> libraryShowLess{1828};
+inline constexpr L10nKey<> libraryShowMore{1829};
+inline constexpr L10nKey<> libraryShowOriginal{1830};
+inline constexpr L10nKey<> libraryShowRibbons{1831};
+inline constexpr L10nKey<> libraryShowSourceTag{1832};
+inline constexpr L10nKey<> libraryShowTranslation{1833};
+inline constexpr L10nKey<> librarySortCustom{1834};
+inline constexpr L10nKey<> librarySortDateAdded{1835};
+inline constexpr L10nKey<> librarySortLastRead{1836};
+inline constexpr L10nKey<> librarySortTitle{1837};
+inline constexpr L10nKey<> librarySortTitleAZ{1838};
+inline constexpr L10nKey<> libraryStatRead{1839};
+inline constexpr L10nKey<> libraryStatStatus{1840};
+inline constexpr L10nKey<> libraryStatusComplete{1841};
+inline constexpr L10nKey<> libraryStatusFilterEmpty{1842};
+inline constexpr L10nKey<> libraryStatusFilterShowAll{1843};
+inline constexpr L10nKey<> libraryStatusFilterTitle{1844};
+inline constexpr L10nKey<> libraryStatusHiatus{1845};
+inline constexpr L10nKey<const QString &> libraryStatusHiding{1846}; // (status)
+inline constexpr L10nKey<> libraryStatusOngoing{1847};
+inline constexpr L10nKey<qint64> libraryStatusShelfCount{1848}; // (count)
+inline constexpr L10nKey<> libraryStatusShelfEmpty{1849};
+inline constexpr L10nKey<const QString &> libraryStatusSince{1850}; // (date)
+inline constexpr L10nKey<> librarySyncSubtitle{1851};
+inline constexpr L10nKey<> librarySyncTitle{1852};
+inline constexpr L10nKey<> libraryThisCategoryFallback{1853};
+inline constexpr L10nKey<> libraryTitle{1854};
+inline constexpr L10nKey<> libraryTryDifferentSearch{1855};
+inline constexpr L10nKey<> libraryUncategorizedEmpty{1856};
+inline constexpr L10nKey<const QString &> libraryUpdateFailed{1857}; // (error)
+inline constexpr L10nKey<> libraryUpdateStatusAuto{1858};
+inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1859}; // (count)
+inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1860}; // (title)
+inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1861};
+inline constexpr L10nKey<> libraryUpdateStatusCompleted{1862};
+inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1863}; // (minutes)
+inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1864};
+inline constexpr L10nKey<> libraryUpdateStatusManual{1865};
+inline constexpr L10nKey<> libraryUpdateStatusNever{1866};
+inline constexpr L10nKey<> libraryUpdateStatusNoManual{1867};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1868};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1869};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1870};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1871};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1872};
+inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1873}; // (done, total)
+inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1874};
+inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1875};
+inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1876};
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1877}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1878}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1879}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1880}; // (count)
+inline constexpr L10nKey<> libraryUpdateStatusTitle{1881};
+inline constexpr L10nKey<> libraryViewByStatus{1882};
+inline constexpr L10nKey<> libraryYourShelf{1883};
 
 } // namespace L10n

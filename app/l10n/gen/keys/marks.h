@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> marksBookmarksEmptyHint{1883};
-inline constexpr L10nKey<> marksExportChapterNote{1884};
-inline constexpr L10nKey<> marksExportNotes{1885};
-inline constexpr L10nKey<const QString &> marksExportSubtitle{1886}; // (date)
-inline constexpr L10nKey<> marksExportTextUnavailable{1887};
-inline constexpr L10nKey<const QString &> marksNoMatches{1888}; // (query)
-inline constexpr L10nKey<> marksNotesEmptyHint{1889};
-inline constexpr L10nKey<> marksRemovedCannotOpen{1890};
-inline constexpr L10nKey<> marksSearchHint{1891};
-inline constexpr L10nKey<> marksTitle{1892};
+inline constexpr L10nKey<> marksBookmarksEmptyHint{1884};
+inline constexpr L10nKey<> marksExportChapterNote{1885};
+inline constexpr L10nKey<> marksExportNotes{1886};
+inline constexpr L10nKey<const QString &> marksExportSubtitle{1887}; // (date)
+inline constexpr L10nKey<> marksExportTextUnavailable{1888};
+inline constexpr L10nKey<const QString &> marksNoMatches{1889}; // (query)
+inline constexpr L10nKey<> marksNotesEmptyHint{1890};
+inline constexpr L10nKey<> marksRemovedCannotOpen{1891};
+inline constexpr L10nKey<> marksSearchHint{1892};
+inline constexpr L10nKey<> marksTitle{1893};
 
 } // namespace L10n

@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> nameEffectAuroraVeil{1893};
-inline constexpr L10nKey<> nameEffectCelestial{1894};
-inline constexpr L10nKey<> nameEffectEclipse{1895};
-inline constexpr L10nKey<> nameEffectEmber{1896};
-inline constexpr L10nKey<> nameEffectFrost{1897};
-inline constexpr L10nKey<> nameEffectHolographic{1898};
-inline constexpr L10nKey<> nameEffectInkBloom{1899};
-inline constexpr L10nKey<> nameEffectLantern{1900};
-inline constexpr L10nKey<> nameEffectLiquidGold{1901};
-inline constexpr L10nKey<> nameEffectNameplate{1902};
-inline constexpr L10nKey<> nameEffectSakura{1903};
-inline constexpr L10nKey<> nameEffectStorm{1904};
-inline constexpr L10nKey<> nameEffectsGroupInk{1905};
-inline constexpr L10nKey<> nameEffectsGroupMetal{1906};
-inline constexpr L10nKey<> nameEffectsGroupNature{1907};
-inline constexpr L10nKey<> nameEffectsGroupSky{1908};
-inline constexpr L10nKey<> nameEffectsModeAutoHint{1909};
-inline constexpr L10nKey<> nameEffectsModeStill{1910};
-inline constexpr L10nKey<> nameEffectsNone{1911};
-inline constexpr L10nKey<const QString &> nameEffectsPaused{1912}; // (effect)
-inline constexpr L10nKey<> nameEffectsPreviewCaption{1913};
-inline constexpr L10nKey<> nameEffectsPreviewOnly{1914};
-inline constexpr L10nKey<> nameEffectsRowHint{1915};
-inline constexpr L10nKey<> nameEffectsSaveFailed{1916};
-inline constexpr L10nKey<> nameEffectsSubtitle{1917};
-inline constexpr L10nKey<> nameEffectsTitle{1918};
+inline constexpr L10nKey<> nameEffectAuroraVeil{1894};
+inline constexpr L10nKey<> nameEffectCelestial{1895};
+inline constexpr L10nKey<> nameEffectEclipse{1896};
+inline constexpr L10nKey<> nameEffectEmber{1897};
+inline constexpr L10nKey<> nameEffectFrost{1898};
+inline constexpr L10nKey<> nameEffectHolographic{1899};
+inline constexpr L10nKey<> nameEffectInkBloom{1900};
+inline constexpr L10nKey<> nameEffectLantern{1901};
+inline constexpr L10nKey<> nameEffectLiquidGold{1902};
+inline constexpr L10nKey<> nameEffectNameplate{1903};
+inline constexpr L10nKey<> nameEffectSakura{1904};
+inline constexpr L10nKey<> nameEffectStorm{1905};
+inline constexpr L10nKey<> nameEffectsGroupInk{1906};
+inline constexpr L10nKey<> nameEffectsGroupMetal{1907};
+inline constexpr L10nKey<> nameEffectsGroupNature{1908};
+inline constexpr L10nKey<> nameEffectsGroupSky{1909};
+inline constexpr L10nKey<> nameEffectsModeAutoHint{1910};
+inline constexpr L10nKey<> nameEffectsModeStill{1911};
+inline constexpr L10nKey<> nameEffectsNone{1912};
+inline constexpr L10nKey<const QString &> nameEffectsPaused{1913}; // (effect)
+inline constexpr L10nKey<> nameEffectsPreviewCaption{1914};
+inline constexpr L10nKey<> nameEffectsPreviewOnly{1915};
+inline constexpr L10nKey<> nameEffectsRowHint{1916};
+inline constexpr L10nKey<> nameEffectsSaveFailed{1917};
+inline constexpr L10nKey<> nameEffectsSubtitle{1918};
+inline constexpr L10nKey<> nameEffectsTitle{1919};
 
 } // namespace L10n

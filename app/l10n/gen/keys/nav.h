@@ -8,14 +8,14 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> navGoBack{1919};
-inline constexpr L10nKey<> navGoHome{1920};
-inline constexpr L10nKey<> navMarks{1921};
-inline constexpr L10nKey<> navPageNotFound{1922};
-inline constexpr L10nKey<> navSearch{1923};
-inline constexpr L10nKey<> navSettings{1924};
-inline constexpr L10nKey<> navStats{1925};
-inline constexpr L10nKey<> navTooManyRedirects{1926};
-inline constexpr L10nKey<> navVocabulary{1927};
+inline constexpr L10nKey<> navGoBack{1920};
+inline constexpr L10nKey<> navGoHome{1921};
+inline constexpr L10nKey<> navMarks{1922};
+inline constexpr L10nKey<> navPageNotFound{1923};
+inline constexpr L10nKey<> navSearch{1924};
+inline constexpr L10nKey<> navSettings{1925};
+inline constexpr L10nKey<> navStats{1926};
+inline constexpr L10nKey<> navTooManyRedirects{1927};
+inline constexpr L10nKey<> navVocabulary{1928};
 
 } // namespace L10n

@@ -8,10 +8,10 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notebookAddNote{1928};
-inline constexpr L10nKey<qint64> notebookNoteCount{1929}; // (count)
-inline constexpr L10nKey<> notebookShareAsMarkdown{1930};
-inline constexpr L10nKey<> notebookShareAsMarkdownHint{1931};
-inline constexpr L10nKey<> notebookTitle{1932};
+inline constexpr L10nKey<> notebookAddNote{1929};
+inline constexpr L10nKey<qint64> notebookNoteCount{1930}; // (count)
+inline constexpr L10nKey<> notebookShareAsMarkdown{1931};
+inline constexpr L10nKey<> notebookShareAsMarkdownHint{1932};
+inline constexpr L10nKey<> notebookTitle{1933};
 
 } // namespace L10n

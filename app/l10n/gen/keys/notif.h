@@ -8,89 +8,89 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notifAnnouncementBodyDefault{1933};
-inline constexpr L10nKey<> notifAnnouncementTitleDefault{1934};
-inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1935};
-inline constexpr L10nKey<> notifChannelDownloadsDescription{1936};
-inline constexpr L10nKey<> notifChannelDownloadsName{1937};
-inline constexpr L10nKey<> notifChannelNewChapterDescription{1938};
-inline constexpr L10nKey<> notifChannelReadingReminderDescription{1939};
-inline constexpr L10nKey<> notifCoinReminderBody1{1940};
-inline constexpr L10nKey<> notifCoinReminderBody2{1941};
-inline constexpr L10nKey<> notifCoinReminderBody3{1942};
-inline constexpr L10nKey<> notifCoinReminderBody4{1943};
-inline constexpr L10nKey<> notifCoinReminderBody5{1944};
-inline constexpr L10nKey<> notifCoinReminderBody6{1945};
-inline constexpr L10nKey<> notifCoinReminderTitle1{1946};
-inline constexpr L10nKey<> notifCoinReminderTitle2{1947};
-inline constexpr L10nKey<> notifCoinReminderTitle3{1948};
-inline constexpr L10nKey<> notifCoinReminderTitle4{1949};
-inline constexpr L10nKey<> notifCoinReminderTitle5{1950};
-inline constexpr L10nKey<> notifCoinReminderTitle6{1951};
-inline constexpr L10nKey<> notifCoinReminderTitle7{1952};
-inline constexpr L10nKey<qint64> notifCommentReplyTitle{1953}; // (count)
-inline constexpr L10nKey<qint64> notifCommunityReplyBody{1954}; // (count)
-inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1955}; // (count, title)
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1956};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1957};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1958};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1959};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1960};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1961};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1962};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1963};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1964};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1965};
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1966}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1967}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1968}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1969}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1970}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1971}; // (title, count)
-inline constexpr L10nKey<> notifDownloadCompleteTitle2{1972};
-inline constexpr L10nKey<> notifDownloadCompleteTitle3{1973};
-inline constexpr L10nKey<> notifDownloadCompleteTitle4{1974};
-inline constexpr L10nKey<> notifDownloadCompleteTitle5{1975};
-inline constexpr L10nKey<> notifDownloadCompleteTitle6{1976};
-inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1977}; // (subject)
-inline constexpr L10nKey<> notifFeedbackReplyTitle{1978};
-inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1979}; // (status)
-inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1980}; // (title)
-inline constexpr L10nKey<qint64> notifNewChapterBody1{1981}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody2{1982}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody3{1983}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody4{1984}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody5{1985}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody6{1986}; // (count)
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1987};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1988};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1989};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1990};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1991};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1992};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1993};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1994};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1995};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1996};
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1997}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1998}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1999}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{2000}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{2001}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{2002}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{2003}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{2004}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{2005}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{2006}; // (title)
-inline constexpr L10nKey<> notifReadingReminderTitle1{2007};
-inline constexpr L10nKey<> notifReadingReminderTitle10{2008};
-inline constexpr L10nKey<> notifReadingReminderTitle2{2009};
-inline constexpr L10nKey<> notifReadingReminderTitle3{2010};
-inline constexpr L10nKey<> notifReadingReminderTitle4{2011};
-inline constexpr L10nKey<> notifReadingReminderTitle5{2012};
-inline constexpr L10nKey<> notifReadingReminderTitle6{2013};
-inline constexpr L10nKey<> notifReadingReminderTitle7{2014};
-inline constexpr L10nKey<> notifReadingReminderTitle8{2015};
-inline constexpr L10nKey<> notifReadingReminderTitle9{2016};
+inline constexpr L10nKey<> notifAnnouncementBodyDefault{1934};
+inline constexpr L10nKey<> notifAnnouncementTitleDefault{1935};
+inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1936};
+inline constexpr L10nKey<> notifChannelDownloadsDescription{1937};
+inline constexpr L10nKey<> notifChannelDownloadsName{1938};
+inline constexpr L10nKey<> notifChannelNewChapterDescription{1939};
+inline constexpr L10nKey<> notifChannelReadingReminderDescription{1940};
+inline constexpr L10nKey<> notifCoinReminderBody1{1941};
+inline constexpr L10nKey<> notifCoinReminderBody2{1942};
+inline constexpr L10nKey<> notifCoinReminderBody3{1943};
+inline constexpr L10nKey<> notifCoinReminderBody4{1944};
+inline constexpr L10nKey<> notifCoinReminderBody5{1945};
+inline constexpr L10nKey<> notifCoinReminderBody6{1946};
+inline constexpr L10nKey<> notifCoinReminderTitle1{1947};
+inline constexpr L10nKey<> notifCoinReminderTitle2{1948};
+inline constexpr L10nKey<> notifCoinReminderTitle3{1949};
+inline constexpr L10nKey<> notifCoinReminderTitle4{1950};
+inline constexpr L10nKey<> notifCoinReminderTitle5{1951};
+inline constexpr L10nKey<> notifCoinReminderTitle6{1952};
+inline constexpr L10nKey<> notifCoinReminderTitle7{1953};
+inline constexpr L10nKey<qint64> notifCommentReplyTitle{1954}; // (count)
+inline constexpr L10nKey<qint64> notifCommunityReplyBody{1955}; // (count)
+inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1956}; // (count, title)
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1957};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1958};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1959};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1960};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1961};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1962};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1963};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1964};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1965};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1966};
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1967}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1968}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1969}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1970}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1971}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1972}; // (title, count)
+inline constexpr L10nKey<> notifDownloadCompleteTitle2{1973};
+inline constexpr L10nKey<> notifDownloadCompleteTitle3{1974};
+inline constexpr L10nKey<> notifDownloadCompleteTitle4{1975};
+inline constexpr L10nKey<> notifDownloadCompleteTitle5{1976};
+inline constexpr L10nKey<> notifDownloadCompleteTitle6{1977};
+inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1978}; // (subject)
+inline constexpr L10nKey<> notifFeedbackReplyTitle{1979};
+inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1980}; // (status)
+inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1981}; // (title)
+inline constexpr L10nKey<qint64> notifNewChapterBody1{1982}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody2{1983}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody3{1984}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody4{1985}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody5{1986}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody6{1987}; // (count)
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1988};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1989};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1990};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1991};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1992};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1993};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1994};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1995};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1996};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1997};
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1998}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1999}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{2000}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{2001}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{2002}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{2003}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{2004}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{2005}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{2006}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{2007}; // (title)
+inline constexpr L10nKey<> notifReadingReminderTitle1{2008};
+inline constexpr L10nKey<> notifReadingReminderTitle10{2009};
+inline constexpr L10nKey<> notifReadingReminderTitle2{2010};
+inline constexpr L10nKey<> notifReadingReminderTitle3{2011};
+inline constexpr L10nKey<> notifReadingReminderTitle4{2012};
+inline constexpr L10nKey<> notifReadingReminderTitle5{2013};
+inline constexpr L10nKey<> notifReadingReminderTitle6{2014};
+inline constexpr L10nKey<> notifReadingReminderTitle7{2015};
+inline constexpr L10nKey<> notifReadingReminderTitle8{2016};
+inline constexpr L10nKey<> notifReadingReminderTitle9{2017};
 
 } // namespace L10n

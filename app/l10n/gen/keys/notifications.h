@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notificationsBucketEarlier{2017};
-inline constexpr L10nKey<> notificationsBucketToday{2018};
-inline constexpr L10nKey<> notificationsBucketYesterday{2019};
-inline constexpr L10nKey<> notificationsClearRead{2020};
-inline constexpr L10nKey<> notificationsEmptyBody{2021};
-inline constexpr L10nKey<> notificationsEmptyTitle{2022};
-inline constexpr L10nKey<> notificationsLoadError{2023};
+inline constexpr L10nKey<> notificationsBucketEarlier{2018};
+inline constexpr L10nKey<> notificationsBucketToday{2019};
+inline constexpr L10nKey<> notificationsBucketYesterday{2020};
+inline constexpr L10nKey<> notificationsClearRead{2021};
+inline constexpr L10nKey<> notificationsEmptyBody{2022};
+inline constexpr L10nKey<> notificationsEmptyTitle{2023};
+inline constexpr L10nKey<> notificationsLoadError{2024};
 
 } // namespace L10n

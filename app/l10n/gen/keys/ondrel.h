@@ -8,20 +8,20 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ondrelAiConsentAgree{2082};
-inline constexpr L10nKey<> ondrelAiConsentBody{2083};
-inline constexpr L10nKey<> ondrelAiConsentDecline{2084};
-inline constexpr L10nKey<> ondrelAiConsentTitle{2085};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2086};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2087};
-inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2088};
-inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2089};
-inline constexpr L10nKey<> ondrelAiErrorUnavailable{2090};
-inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2091};
-inline constexpr L10nKey<> ondrelAiInUse{2092};
-inline constexpr L10nKey<> ondrelAiPrivacyNote{2093};
-inline constexpr L10nKey<> ondrelAiSubtitle{2094};
-inline constexpr L10nKey<> ondrelAiUse{2095};
-inline constexpr L10nKey<> ondrelAiUseOwnKey{2096};
+inline constexpr L10nKey<> ondrelAiConsentAgree{2083};
+inline constexpr L10nKey<> ondrelAiConsentBody{2084};
+inline constexpr L10nKey<> ondrelAiConsentDecline{2085};
+inline constexpr L10nKey<> ondrelAiConsentTitle{2086};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2087};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2088};
+inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2089};
+inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2090};
+inline constexpr L10nKey<> ondrelAiErrorUnavailable{2091};
+inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2092};
+inline constexpr L10nKey<> ondrelAiInUse{2093};
+inline constexpr L10nKey<> ondrelAiPrivacyNote{2094};
+inline constexpr L10nKey<> ondrelAiSubtitle{2095};
+inline constexpr L10nKey<> ondrelAiUse{2096};
+inline constexpr L10nKey<> ondrelAiUseOwnKey{2097};
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> paletteFooterCommands{2097};
-inline constexpr L10nKey<> paletteFooterMove{2098};
-inline constexpr L10nKey<> paletteFooterOpen{2099};
-inline constexpr L10nKey<> paletteGroupChapters{2100};
-inline constexpr L10nKey<> paletteGroupCommands{2101};
-inline constexpr L10nKey<> paletteGroupContinue{2102};
-inline constexpr L10nKey<> paletteGroupLibrary{2103};
-inline constexpr L10nKey<> paletteGroupText{2104};
-inline constexpr L10nKey<> paletteHint{2105};
-inline constexpr L10nKey<> paletteNoResults{2106};
-inline constexpr L10nKey<const QString &> paletteSearchText{2107}; // (query)
+inline constexpr L10nKey<> paletteFooterCommands{2098};
+inline constexpr L10nKey<> paletteFooterMove{2099};
+inline constexpr L10nKey<> paletteFooterOpen{2100};
+inline constexpr L10nKey<> paletteGroupChapters{2101};
+inline constexpr L10nKey<> paletteGroupCommands{2102};
+inline constexpr L10nKey<> paletteGroupContinue{2103};
+inline constexpr L10nKey<> paletteGroupLibrary{2104};
+inline constexpr L10nKey<> paletteGroupText{2105};
+inline constexpr L10nKey<> paletteHint{2106};
+inline constexpr L10nKey<> paletteNoResults{2107};
+inline constexpr L10nKey<const QString &> paletteSearchText{2108}; // (query)
 
 } // namespace L10n

@@ -8,129 +8,129 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> progressActiveDaysLabel{2108};
-inline constexpr L10nKey<> progressAllRanksCultivation{2109};
-inline constexpr L10nKey<> progressAllRanksJourney{2110};
-inline constexpr L10nKey<> progressBoardAllTime{2111};
-inline constexpr L10nKey<> progressBoardEmpty{2112};
-inline constexpr L10nKey<> progressBoardEmptyWeek{2113};
-inline constexpr L10nKey<qint64> progressBoardEndsDays{2114}; // (days)
-inline constexpr L10nKey<qint64> progressBoardEndsHours{2115}; // (hours)
-inline constexpr L10nKey<> progressBoardEndsSoon{2116};
-inline constexpr L10nKey<> progressBoardError{2117};
-inline constexpr L10nKey<const QString &> progressBoardGap{2118}; // (amount)
-inline constexpr L10nKey<> progressBoardGuest{2119};
-inline constexpr L10nKey<> progressBoardHiddenNote{2120};
-inline constexpr L10nKey<> progressBoardHideMe{2121};
-inline constexpr L10nKey<> progressBoardLastWeek{2122};
-inline constexpr L10nKey<> progressBoardLeading{2123};
-inline constexpr L10nKey<> progressBoardNoPoints{2124};
-inline constexpr L10nKey<qint64> progressBoardPlace{2125}; // (place)
-inline constexpr L10nKey<> progressBoardPrivacy{2126};
-inline constexpr L10nKey<qint64> progressBoardReaders{2127}; // (count)
-inline constexpr L10nKey<> progressBoardShowMe{2128};
-inline constexpr L10nKey<qint64> progressBoardTilePlace{2129}; // (place)
-inline constexpr L10nKey<> progressBoardTileSubtitle{2130};
-inline constexpr L10nKey<> progressBoardTitle{2131};
-inline constexpr L10nKey<> progressBoardWeek{2132};
-inline constexpr L10nKey<> progressCapReached{2133};
-inline constexpr L10nKey<> progressClaim{2134};
-inline constexpr L10nKey<> progressClaimFailed{2135};
-inline constexpr L10nKey<> progressClaimSignIn{2136};
-inline constexpr L10nKey<> progressClaimed{2137};
-inline constexpr L10nKey<> progressCompletedCultivation{2138};
-inline constexpr L10nKey<> progressCompletedJourney{2139};
-inline constexpr L10nKey<> progressFrameTile{2140};
-inline constexpr L10nKey<const QString &> progressGainCultivation{2141}; // (amount)
-inline constexpr L10nKey<const QString &> progressGainJourney{2142}; // (amount)
-inline constexpr L10nKey<> progressHideInCommunity{2143};
-inline constexpr L10nKey<> progressHideInCommunityBody{2144};
-inline constexpr L10nKey<> progressKeepReading{2145};
-inline constexpr L10nKey<qint64> progressLevelCultivation{2146}; // (level)
-inline constexpr L10nKey<qint64> progressLevelJourney{2147}; // (level)
-inline constexpr L10nKey<> progressMaxed{2148};
-inline constexpr L10nKey<> progressPath{2149};
-inline constexpr L10nKey<const QString &> progressPointsCultivation{2150}; // (amount)
-inline constexpr L10nKey<const QString &> progressPointsJourney{2151}; // (amount)
-inline constexpr L10nKey<> progressPointsLabelCultivation{2152};
-inline constexpr L10nKey<> progressPointsLabelJourney{2153};
-inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2154}; // (rank)
-inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2155}; // (rank)
-inline constexpr L10nKey<> progressRankCultivation1{2156};
-inline constexpr L10nKey<> progressRankCultivation2{2157};
-inline constexpr L10nKey<> progressRankCultivation3{2158};
-inline constexpr L10nKey<> progressRankCultivation4{2159};
-inline constexpr L10nKey<> progressRankCultivation5{2160};
-inline constexpr L10nKey<> progressRankCultivation6{2161};
-inline constexpr L10nKey<> progressRankCultivation7{2162};
-inline constexpr L10nKey<> progressRankCultivation8{2163};
-inline constexpr L10nKey<> progressRankCultivation9{2164};
-inline constexpr L10nKey<> progressRankJourney1{2165};
-inline constexpr L10nKey<> progressRankJourney2{2166};
-inline constexpr L10nKey<> progressRankJourney3{2167};
-inline constexpr L10nKey<> progressRankJourney4{2168};
-inline constexpr L10nKey<> progressRankJourney5{2169};
-inline constexpr L10nKey<> progressRankJourney6{2170};
-inline constexpr L10nKey<> progressRankJourney7{2171};
-inline constexpr L10nKey<> progressRankJourney8{2172};
-inline constexpr L10nKey<> progressRankJourney9{2173};
-inline constexpr L10nKey<> progressRankUpCultivation{2174};
-inline constexpr L10nKey<> progressRankUpJourney{2175};
-inline constexpr L10nKey<> progressRanksTitleCultivation{2176};
-inline constexpr L10nKey<> progressRanksTitleJourney{2177};
-inline constexpr L10nKey<const QString &> progressReached{2178}; // (standing)
-inline constexpr L10nKey<> progressRevealBody{2179};
-inline constexpr L10nKey<> progressRevealTitle{2180};
-inline constexpr L10nKey<qint64> progressRewardCoins{2181}; // (coins)
-inline constexpr L10nKey<> progressRewardReady{2182};
-inline constexpr L10nKey<> progressRewards{2183};
-inline constexpr L10nKey<const QString &> progressRewardsSince{2184}; // (amount)
-inline constexpr L10nKey<> progressScreenTitleJourney{2185};
-inline constexpr L10nKey<> progressSettingsTile{2186};
-inline constexpr L10nKey<> progressShareCard{2187};
-inline constexpr L10nKey<> progressShareImage{2188};
-inline constexpr L10nKey<> progressShowGainInReader{2189};
-inline constexpr L10nKey<> progressShowGainInReaderBody{2190};
-inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2191}; // (rank, level)
-inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2192}; // (rank, level)
-inline constexpr L10nKey<> progressStreakCultivation{2193};
-inline constexpr L10nKey<qint64> progressStreakDays{2194}; // (days)
-inline constexpr L10nKey<> progressStreakJourney{2195};
-inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2196}; // (multiplier, days)
-inline constexpr L10nKey<> progressStreakStart{2197};
-inline constexpr L10nKey<> progressStreakTop{2198};
-inline constexpr L10nKey<> progressStyleBody{2199};
-inline constexpr L10nKey<> progressStyleCommunityNote{2200};
-inline constexpr L10nKey<> progressStyleCultivationBody{2201};
-inline constexpr L10nKey<> progressStyleCultivationName{2202};
-inline constexpr L10nKey<> progressStyleJourneyBody{2203};
-inline constexpr L10nKey<> progressStyleJourneyName{2204};
-inline constexpr L10nKey<> progressStyleOffBody{2205};
-inline constexpr L10nKey<> progressStyleTitle{2206};
-inline constexpr L10nKey<> progressTitleCultivation1{2207};
-inline constexpr L10nKey<> progressTitleCultivation2{2208};
-inline constexpr L10nKey<> progressTitleCultivation3{2209};
-inline constexpr L10nKey<> progressTitleCultivation4{2210};
-inline constexpr L10nKey<> progressTitleCultivation5{2211};
-inline constexpr L10nKey<> progressTitleCultivation6{2212};
-inline constexpr L10nKey<> progressTitleCultivation7{2213};
-inline constexpr L10nKey<> progressTitleCultivation8{2214};
-inline constexpr L10nKey<> progressTitleCultivation9{2215};
-inline constexpr L10nKey<> progressTitleJourney1{2216};
-inline constexpr L10nKey<> progressTitleJourney2{2217};
-inline constexpr L10nKey<> progressTitleJourney3{2218};
-inline constexpr L10nKey<> progressTitleJourney4{2219};
-inline constexpr L10nKey<> progressTitleJourney5{2220};
-inline constexpr L10nKey<> progressTitleJourney6{2221};
-inline constexpr L10nKey<> progressTitleJourney7{2222};
-inline constexpr L10nKey<> progressTitleJourney8{2223};
-inline constexpr L10nKey<> progressTitleJourney9{2224};
-inline constexpr L10nKey<> progressTitleTile{2225};
-inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2226}; // (amount, level)
-inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2227}; // (amount, level)
-inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2228}; // (amount, rank)
-inline constexpr L10nKey<> progressTodayCaptionCultivation{2229};
-inline constexpr L10nKey<> progressTodayCaptionJourney{2230};
-inline constexpr L10nKey<> progressUnlockTitle{2231};
+inline constexpr L10nKey<> progressActiveDaysLabel{2109};
+inline constexpr L10nKey<> progressAllRanksCultivation{2110};
+inline constexpr L10nKey<> progressAllRanksJourney{2111};
+inline constexpr L10nKey<> progressBoardAllTime{2112};
+inline constexpr L10nKey<> progressBoardEmpty{2113};
+inline constexpr L10nKey<> progressBoardEmptyWeek{2114};
+inline constexpr L10nKey<qint64> progressBoardEndsDays{2115}; // (days)
+inline constexpr L10nKey<qint64> progressBoardEndsHours{2116}; // (hours)
+inline constexpr L10nKey<> progressBoardEndsSoon{2117};
+inline constexpr L10nKey<> progressBoardError{2118};
+inline constexpr L10nKey<const QString &> progressBoardGap{2119}; // (amount)
+inline constexpr L10nKey<> progressBoardGuest{2120};
+inline constexpr L10nKey<> progressBoardHiddenNote{2121};
+inline constexpr L10nKey<> progressBoardHideMe{2122};
+inline constexpr L10nKey<> progressBoardLastWeek{2123};
+inline constexpr L10nKey<> progressBoardLeading{2124};
+inline constexpr L10nKey<> progressBoardNoPoints{2125};
+inline constexpr L10nKey<qint64> progressBoardPlace{2126}; // (place)
+inline constexpr L10nKey<> progressBoardPrivacy{2127};
+inline constexpr L10nKey<qint64> progressBoardReaders{2128}; // (count)
+inline constexpr L10nKey<> progressBoardShowMe{2129};
+inline constexpr L10nKey<qint64> progressBoardTilePlace{2130}; // (place)
+inline constexpr L10nKey<> progressBoardTileSubtitle{2131};
+inline constexpr L10nKey<> progressBoardTitle{2132};
+inline constexpr L10nKey<> progressBoardWeek{2133};
+inline constexpr L10nKey<> progressCapReached{2134};
+inline constexpr L10nKey<> progressClaim{2135};
+inline constexpr L10nKey<> progressClaimFailed{2136};
+inline constexpr L10nKey<> progressClaimSignIn{2137};
+inline constexpr L10nKey<> progressClaimed{2138};
+inline constexpr L10nKey<> progressCompletedCultivation{2139};
+inline constexpr L10nKey<> progressCompletedJourney{2140};
+inline constexpr L10nKey<> progressFrameTile{2141};
+inline constexpr L10nKey<const QString &> progressGainCultivation{2142}; // (amount)
+inline constexpr L10nKey<const QString &> progressGainJourney{2143}; // (amount)
+inline constexpr L10nKey<> progressHideInCommunity{2144};
+inline constexpr L10nKey<> progressHideInCommunityBody{2145};
+inline constexpr L10nKey<> progressKeepReading{2146};
+inline constexpr L10nKey<qint64> progressLevelCultivation{2147}; // (level)
+inline constexpr L10nKey<qint64> progressLevelJourney{2148}; // (level)
+inline constexpr L10nKey<> progressMaxed{2149};
+inline constexpr L10nKey<> progressPath{2150};
+inline constexpr L10nKey<const QString &> progressPointsCultivation{2151}; // (amount)
+inline constexpr L10nKey<const QString &> progressPointsJourney{2152}; // (amount)
+inline constexpr L10nKey<> progressPointsLabelCultivation{2153};
+inline constexpr L10nKey<> progressPointsLabelJourney{2154};
+inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2155}; // (rank)
+inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2156}; // (rank)
+inline constexpr L10nKey<> progressRankCultivation1{2157};
+inline constexpr L10nKey<> progressRankCultivation2{2158};
+inline constexpr L10nKey<> progressRankCultivation3{2159};
+inline constexpr L10nKey<> progressRankCultivation4{2160};
+inline constexpr L10nKey<> progressRankCultivation5{2161};
+inline constexpr L10nKey<> progressRankCultivation6{2162};
+inline constexpr L10nKey<> progressRankCultivation7{2163};
+inline constexpr L10nKey<> progressRankCultivation8{2164};
+inline constexpr L10nKey<> progressRankCultivation9{2165};
+inline constexpr L10nKey<> progressRankJourney1{2166};
+inline constexpr L10nKey<> progressRankJourney2{2167};
+inline constexpr L10nKey<> progressRankJourney3{2168};
+inline constexpr L10nKey<> progressRankJourney4{2169};
+inline constexpr L10nKey<> progressRankJourney5{2170};
+inline constexpr L10nKey<> progressRankJourney6{2171};
+inline constexpr L10nKey<> progressRankJourney7{2172};
+inline constexpr L10nKey<> progressRankJourney8{2173};
+inline constexpr L10nKey<> progressRankJourney9{2174};
+inline constexpr L10nKey<> progressRankUpCultivation{2175};
+inline constexpr L10nKey<> progressRankUpJourney{2176};
+inline constexpr L10nKey<> progressRanksTitleCultivation{2177};
+inline constexpr L10nKey<> progressRanksTitleJourney{2178};
+inline constexpr L10nKey<const QString &> progressReached{2179}; // (standing)
+inline constexpr L10nKey<> progressRevealBody{2180};
+inline constexpr L10nKey<> progressRevealTitle{2181};
+inline constexpr L10nKey<qint64> progressRewardCoins{2182}; // (coins)
+inline constexpr L10nKey<> progressRewardReady{2183};
+inline constexpr L10nKey<> progressRewards{2184};
+inline constexpr L10nKey<const QString &> progressRewardsSince{2185}; // (amount)
+inline constexpr L10nKey<> progressScreenTitleJourney{2186};
+inline constexpr L10nKey<> progressSettingsTile{2187};
+inline constexpr L10nKey<> progressShareCard{2188};
+inline constexpr L10nKey<> progressShareImage{2189};
+inline constexpr L10nKey<> progressShowGainInReader{2190};
+inline constexpr L10nKey<> progressShowGainInReaderBody{2191};
+inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2192}; // (rank, level)
+inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2193}; // (rank, level)
+inline constexpr L10nKey<> progressStreakCultivation{2194};
+inline constexpr L10nKey<qint64> progressStreakDays{2195}; // (days)
+inline constexpr L10nKey<> progressStreakJourney{2196};
+inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2197}; // (multiplier, days)
+inline constexpr L10nKey<> progressStreakStart{2198};
+inline constexpr L10nKey<> progressStreakTop{2199};
+inline constexpr L10nKey<> progressStyleBody{2200};
+inline constexpr L10nKey<> progressStyleCommunityNote{2201};
+inline constexpr L10nKey<> progressStyleCultivationBody{2202};
+inline constexpr L10nKey<> progressStyleCultivationName{2203};
+inline constexpr L10nKey<> progressStyleJourneyBody{2204};
+inline constexpr L10nKey<> progressStyleJourneyName{2205};
+inline constexpr L10nKey<> progressStyleOffBody{2206};
+inline constexpr L10nKey<> progressStyleTitle{2207};
+inline constexpr L10nKey<> progressTitleCultivation1{2208};
+inline constexpr L10nKey<> progressTitleCultivation2{2209};
+inline constexpr L10nKey<> progressTitleCultivation3{2210};
+inline constexpr L10nKey<> progressTitleCultivation4{2211};
+inline constexpr L10nKey<> progressTitleCultivation5{2212};
+inline constexpr L10nKey<> progressTitleCultivation6{2213};
+inline constexpr L10nKey<> progressTitleCultivation7{2214};
+inline constexpr L10nKey<> progressTitleCultivation8{2215};
+inline constexpr L10nKey<> progressTitleCultivation9{2216};
+inline constexpr L10nKey<> progressTitleJourney1{2217};
+inline constexpr L10nKey<> progressTitleJourney2{2218};
+inline constexpr L10nKey<> progressTitleJourney3{2219};
+inline constexpr L10nKey<> progressTitleJourney4{2220};
+inline constexpr L10nKey<> progressTitleJourney5{2221};
+inline constexpr L10nKey<> progressTitleJourney6{2222};
+inline constexpr L10nKey<> progressTitleJourney7{2223};
+inline constexpr L10nKey<> progressTitleJourney8{2224};
+inline constexpr L10nKey<> progressTitleJourney9{2225};
+inline constexpr L10nKey<> progressTitleTile{2226};
+inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2227}; // (amount, level)
+inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2228}; // (amount, level)
+inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2229}; // (amount, rank)
+inline constexpr L10nKey<> progressTodayCaptionCultivation{2230};
+inline constexpr L10nKey<> progressTodayCaptionJourney{2231};
+inline constexpr L10nKey<> progressUnlockTitle{2232};
 
 } // namespace L10n

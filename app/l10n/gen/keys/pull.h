@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> pullReleaseToRefresh{2232};
-inline constexpr L10nKey<> pullReleaseToRefreshOrSearch{2233};
-inline constexpr L10nKey<> pullReleaseToSearch{2234};
+inline constexpr L10nKey<> pullReleaseToRefresh{2233};
+inline constexpr L10nKey<> pullReleaseToRefreshOrSearch{2234};
+inline constexpr L10nKey<> pullReleaseToSearch{2235};
 
 } // namespace L10n

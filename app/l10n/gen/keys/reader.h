@@ -10,471 +10,471 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readerActionAi{2235};
-inline constexpr L10nKey<> readerActionAmbience{2236};
-inline constexpr L10nKey<> readerActionBookmark{2237};
-inline constexpr L10nKey<> readerActionChapterFailed{2238};
-inline constexpr L10nKey<> readerActionChapters{2239};
-inline constexpr L10nKey<> readerActionComments{2240};
-inline constexpr L10nKey<> readerActionDisplay{2241};
-inline constexpr L10nKey<> readerActionDownload{2242};
-inline constexpr L10nKey<> readerActionHoldHint{2243};
-inline constexpr L10nKey<> readerActionListen{2244};
-inline constexpr L10nKey<> readerActionListening{2245};
-inline constexpr L10nKey<> readerActionMenuAllOn{2246};
-inline constexpr L10nKey<> readerActionMenuChangeTo{2247};
-inline constexpr L10nKey<> readerActionMenuEditAll{2248};
-inline constexpr L10nKey<> readerActionMenuMoveLeft{2249};
-inline constexpr L10nKey<> readerActionMenuMoveRight{2250};
-inline constexpr L10nKey<> readerActionMenuRemove{2251};
-inline constexpr L10nKey<> readerActionNoText{2252};
-inline constexpr L10nKey<> readerActionSearch{2253};
-inline constexpr L10nKey<> readerActionSpeedRead{2254};
-inline constexpr L10nKey<> readerActionStory{2255};
-inline constexpr L10nKey<> readerActionTerms{2256};
-inline constexpr L10nKey<> readerActionUnavailable{2257};
-inline constexpr L10nKey<> readerActionWaitsForChapter{2258};
-inline constexpr L10nKey<> readerAdContinue{2259};
-inline constexpr L10nKey<qint64> readerAdContinueCountdown{2260}; // (seconds)
-inline constexpr L10nKey<qint64> readerAdEarnCoins{2261}; // (missing)
-inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2262}; // (missing, reward)
-inline constexpr L10nKey<> readerAdHeadsUpTitle{2263};
-inline constexpr L10nKey<qint64> readerAdSkipGranted{2264}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2265}; // (price, duration)
-inline constexpr L10nKey<qint64> readerAdWatchToSkip{2266}; // (minutes)
-inline constexpr L10nKey<> readerAddColour{2267};
-inline constexpr L10nKey<> readerAddHighlightColourTitle{2268};
-inline constexpr L10nKey<> readerAddNoteHint{2269};
-inline constexpr L10nKey<> readerAiButton{2270};
-inline constexpr L10nKey<> readerAlignRight{2271};
-inline constexpr L10nKey<> readerAutoScroll{2272};
-inline constexpr L10nKey<> readerAutoScrollHint{2273};
-inline constexpr L10nKey<> readerAutoScrollSpeed{2274};
-inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2275};
-inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2276}; // (speed)
-inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2277}; // (speed, wpm)
-inline constexpr L10nKey<> readerBack{2278};
-inline constexpr L10nKey<> readerBackToNovel{2279};
-inline constexpr L10nKey<> readerBgNone{2280};
-inline constexpr L10nKey<> readerBgPhoto{2281};
-inline constexpr L10nKey<> readerBookmarkAddHere{2282};
-inline constexpr L10nKey<> readerBookmarkAdded{2283};
-inline constexpr L10nKey<> readerBookmarkNameHint{2284};
-inline constexpr L10nKey<> readerBookmarksTab{2285};
-inline constexpr L10nKey<> readerByoCfChallenge{2286};
-inline constexpr L10nKey<> readerByoDiscovering{2287};
-inline constexpr L10nKey<> readerByoExtracting{2288};
-inline constexpr L10nKey<> readerChangeColour{2289};
-inline constexpr L10nKey<> readerChangeColourHeader{2290};
-inline constexpr L10nKey<qint64> readerChapterCaption{2291}; // (chapter)
-inline constexpr L10nKey<> readerChapterEndCommentsHint{2292};
-inline constexpr L10nKey<> readerChapterEndNoteHint{2293};
-inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2294}; // (chapter, title)
-inline constexpr L10nKey<qint64> readerChapterLabelShort{2295}; // (chapter)
-inline constexpr L10nKey<> readerChapterLooksFlat{2296};
-inline constexpr L10nKey<> readerChapterMetricHint{2297};
-inline constexpr L10nKey<> readerChapterMetricTime{2298};
-inline constexpr L10nKey<> readerChapterMetricWords{2299};
-inline constexpr L10nKey<> readerChapterNoteAdd{2300};
-inline constexpr L10nKey<> readerChapterNoteDeleteBody{2301};
-inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2302};
-inline constexpr L10nKey<> readerChapterNoteDeleted{2303};
-inline constexpr L10nKey<> readerChapterNoteDiscard{2304};
-inline constexpr L10nKey<> readerChapterNoteDiscardBody{2305};
-inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2306};
-inline constexpr L10nKey<> readerChapterNoteEdit{2307};
-inline constexpr L10nKey<> readerChapterNoteGoToChapter{2308};
-inline constexpr L10nKey<> readerChapterNoteHint{2309};
-inline constexpr L10nKey<> readerChapterNoteKeepEditing{2310};
-inline constexpr L10nKey<> readerChapterNoteLocalOnly{2311};
-inline constexpr L10nKey<> readerChapterNoteYours{2312};
-inline constexpr L10nKey<> readerChapterNotesEmptyHint{2313};
-inline constexpr L10nKey<> readerChapterReloadLater{2314};
-inline constexpr L10nKey<> readerChapterReloaded{2315};
-inline constexpr L10nKey<qint64> readerChapterShort{2316}; // (chapter)
-inline constexpr L10nKey<> readerChooseLanguage{2317};
-inline constexpr L10nKey<> readerColourBrightness{2318};
-inline constexpr L10nKey<> readerColourHue{2319};
-inline constexpr L10nKey<> readerColourOpacity{2320};
-inline constexpr L10nKey<> readerColourPresets{2321};
-inline constexpr L10nKey<> readerColourSaturation{2322};
-inline constexpr L10nKey<> readerCouldNotLoadChapterList{2323};
-inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2324}; // (address)
-inline constexpr L10nKey<> readerDeleteBackgroundBody{2325};
-inline constexpr L10nKey<> readerDeleteBackgroundTitle{2326};
-inline constexpr L10nKey<> readerDeleteHighlightBody{2327};
-inline constexpr L10nKey<> readerDeleteHighlightTitle{2328};
-inline constexpr L10nKey<> readerDictAntonyms{2329};
-inline constexpr L10nKey<> readerDictListenPronunciation{2330};
-inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2331}; // (word)
-inline constexpr L10nKey<> readerDictLookupFailed{2332};
-inline constexpr L10nKey<const QString &> readerDictNoDefinition{2333}; // (word)
-inline constexpr L10nKey<> readerDictOpenVocabulary{2334};
-inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2335};
-inline constexpr L10nKey<> readerDictSaveToVocabulary{2336};
-inline constexpr L10nKey<> readerDictSaved{2337};
-inline constexpr L10nKey<> readerDictSearchHint{2338};
-inline constexpr L10nKey<> readerDictSeeFullEntry{2339};
-inline constexpr L10nKey<> readerDictSelectSingleWord{2340};
-inline constexpr L10nKey<const QString &> readerDictSource{2341}; // (source)
-inline constexpr L10nKey<> readerDictSynonyms{2342};
-inline constexpr L10nKey<> readerDictTapHint{2343};
-inline constexpr L10nKey<> readerDictTryDifferentWord{2344};
-inline constexpr L10nKey<> readerDownloadButton{2345};
-inline constexpr L10nKey<> readerEditNote{2346};
-inline constexpr L10nKey<> readerErrorCachedNote{2347};
-inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2348}; // (chapter)
-inline constexpr L10nKey<> readerErrorCouldNotExtract{2349};
-inline constexpr L10nKey<> readerErrorCouldNotReachService{2350};
-inline constexpr L10nKey<> readerErrorNoReadableContent{2351};
-inline constexpr L10nKey<> readerErrorRetryAnyway{2352};
-inline constexpr L10nKey<> readerErrorServiceCrashed{2353};
-inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2354};
-inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2355}; // (error)
-inline constexpr L10nKey<> readerExcerptNotCached{2356};
-inline constexpr L10nKey<> readerExcerptNotCachedShort{2357};
-inline constexpr L10nKey<> readerFetchingChapterList{2358};
-inline constexpr L10nKey<> readerFilterAllChapters{2359};
-inline constexpr L10nKey<> readerFilterAllColors{2360};
-inline constexpr L10nKey<> readerFilterAnyNote{2361};
-inline constexpr L10nKey<> readerFilterByColor{2362};
-inline constexpr L10nKey<qint64> readerFilterChapter{2363}; // (chapter)
-inline constexpr L10nKey<> readerFilterColor{2364};
-inline constexpr L10nKey<> readerFilterColorAll{2365};
-inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2366}; // (shown, total)
-inline constexpr L10nKey<> readerFilterWithNote{2367};
-inline constexpr L10nKey<> readerFontBrowseMore{2368};
-inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2369}; // (query)
-inline constexpr L10nKey<> readerFontBrowseOffline{2370};
-inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2371};
-inline constexpr L10nKey<> readerFontBrowsePreviewSample{2372};
-inline constexpr L10nKey<> readerFontBrowseSearchHint{2373};
-inline constexpr L10nKey<> readerFontBrowseTitle{2374};
-inline constexpr L10nKey<> readerFontBrowseUse{2375};
-inline constexpr L10nKey<> readerFootnoteGoTo{2376};
-inline constexpr L10nKey<> readerFootnoteMissing{2377};
-inline constexpr L10nKey<> readerFootnoteTitle{2378};
-inline constexpr L10nKey<> readerGenericError{2379};
-inline constexpr L10nKey<> readerGestureDoubleTapBody{2380};
-inline constexpr L10nKey<> readerGestureDoubleTapTitle{2381};
-inline constexpr L10nKey<> readerGestureHoldButtonBody{2382};
-inline constexpr L10nKey<> readerGestureHoldButtonTitle{2383};
-inline constexpr L10nKey<> readerGestureImageBody{2384};
-inline constexpr L10nKey<> readerGestureImageTitle{2385};
-inline constexpr L10nKey<> readerGestureLongPressBody{2386};
-inline constexpr L10nKey<> readerGestureLongPressTitle{2387};
-inline constexpr L10nKey<const QString &> readerGestureNowSet{2388}; // (setting)
-inline constexpr L10nKey<> readerGestureOffUntilPicked{2389};
-inline constexpr L10nKey<> readerGesturePinchBody{2390};
-inline constexpr L10nKey<> readerGesturePinchTitle{2391};
-inline constexpr L10nKey<> readerGesturePullBody{2392};
-inline constexpr L10nKey<> readerGesturePullTitle{2393};
-inline constexpr L10nKey<> readerGestureSwipeBody{2394};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2395};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2396};
-inline constexpr L10nKey<> readerGestureSwipeTitle{2397};
-inline constexpr L10nKey<> readerGestureTapBottomBody{2398};
-inline constexpr L10nKey<> readerGestureTapBottomTitle{2399};
-inline constexpr L10nKey<> readerGestureTapEdgeBody{2400};
-inline constexpr L10nKey<> readerGestureTapEdgeTitle{2401};
-inline constexpr L10nKey<> readerGestureTapMiddleBody{2402};
-inline constexpr L10nKey<> readerGestureTapMiddleTitle{2403};
-inline constexpr L10nKey<> readerGestureTtsTapBody{2404};
-inline constexpr L10nKey<> readerGestureTtsTapTitle{2405};
-inline constexpr L10nKey<> readerGestureTwoSwipeBody{2406};
-inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2407};
-inline constexpr L10nKey<> readerGestureTwoTapBody{2408};
-inline constexpr L10nKey<> readerGestureTwoTapTitle{2409};
-inline constexpr L10nKey<> readerGesturesEntry{2410};
-inline constexpr L10nKey<> readerGesturesEntryHint{2411};
-inline constexpr L10nKey<> readerGesturesFooterBody{2412};
-inline constexpr L10nKey<> readerGesturesFooterTitle{2413};
-inline constexpr L10nKey<> readerGesturesIntro{2414};
-inline constexpr L10nKey<> readerGesturesMapPages{2415};
-inline constexpr L10nKey<> readerGesturesMapScroll{2416};
-inline constexpr L10nKey<> readerGesturesSectionListening{2417};
-inline constexpr L10nKey<> readerGesturesSectionMenus{2418};
-inline constexpr L10nKey<> readerGesturesSectionPages{2419};
-inline constexpr L10nKey<> readerGesturesSectionScroll{2420};
-inline constexpr L10nKey<> readerGesturesSectionText{2421};
-inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2422};
-inline constexpr L10nKey<> readerGesturesTitle{2423};
-inline constexpr L10nKey<> readerGesturesZoneBack{2424};
-inline constexpr L10nKey<> readerGesturesZoneBackScreen{2425};
-inline constexpr L10nKey<> readerGesturesZoneMenu{2426};
-inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2427};
-inline constexpr L10nKey<> readerGesturesZoneNext{2428};
-inline constexpr L10nKey<> readerGesturesZoneNextScreen{2429};
-inline constexpr L10nKey<> readerGesturesZonesOff{2430};
-inline constexpr L10nKey<qint64> readerGoToChapterHint{2431}; // (last)
-inline constexpr L10nKey<> readerGroupBackground{2432};
-inline constexpr L10nKey<> readerGroupControls{2433};
-inline constexpr L10nKey<> readerGroupLayout{2434};
-inline constexpr L10nKey<> readerGroupOnScreen{2435};
-inline constexpr L10nKey<> readerGroupPageTurn{2436};
-inline constexpr L10nKey<> readerGroupSelection{2437};
-inline constexpr L10nKey<> readerGroupTools{2438};
-inline constexpr L10nKey<qint64> readerHighlightCount{2439}; // (count)
-inline constexpr L10nKey<> readerHighlightsEmptyHint{2440};
-inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2441};
-inline constexpr L10nKey<> readerHighlightsTab{2442};
-inline constexpr L10nKey<> readerInfiniteScrollHint{2443};
-inline constexpr L10nKey<> readerJumpToSpoken{2444};
-inline constexpr L10nKey<> readerKeepScreenOnAlways{2445};
-inline constexpr L10nKey<> readerLanguageNoMatches{2446};
-inline constexpr L10nKey<> readerLanguageSearchHint{2447};
-inline constexpr L10nKey<> readerLineHeightAiry{2448};
-inline constexpr L10nKey<> readerLineHeightTight{2449};
-inline constexpr L10nKey<const QVariant &> readerLinkBack{2450}; // (place)
-inline constexpr L10nKey<const QString &> readerLinkExternalBody{2451}; // (host)
-inline constexpr L10nKey<> readerLinkExternalTitle{2452};
-inline constexpr L10nKey<> readerLinkFootnote{2453};
-inline constexpr L10nKey<const QString &> readerLinkToPlace{2454}; // (place)
-inline constexpr L10nKey<> readerListenHintActive{2455};
-inline constexpr L10nKey<> readerListenHintInactive{2456};
-inline constexpr L10nKey<> readerLoadingStatus1{2457};
-inline constexpr L10nKey<> readerLoadingStatus2{2458};
-inline constexpr L10nKey<> readerLoadingStatus3{2459};
-inline constexpr L10nKey<> readerLoadingStatus4{2460};
-inline constexpr L10nKey<> readerLocalFontAdd{2461};
-inline constexpr L10nKey<qint64> readerLocalFontAdded{2462}; // (count)
-inline constexpr L10nKey<> readerLocalFontBroken{2463};
-inline constexpr L10nKey<> readerLocalFontCovers{2464};
-inline constexpr L10nKey<> readerLocalFontDeleteBody{2465};
-inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2466}; // (name)
-inline constexpr L10nKey<> readerLocalFontEmpty{2467};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2468}; // (file)
-inline constexpr L10nKey<> readerLocalFontErrorLimit{2469};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2470}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2471}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2472}; // (file)
-inline constexpr L10nKey<> readerLocalFontNameHint{2473};
-inline constexpr L10nKey<qint64> readerLocalFontSkipped{2474}; // (count)
-inline constexpr L10nKey<qint64> readerLocalFontStyles{2475}; // (count)
-inline constexpr L10nKey<> readerLocalFontSubtitle{2476};
-inline constexpr L10nKey<> readerLocalFontTitle{2477};
-inline constexpr L10nKey<qint64> readerMinutesLeft{2478}; // (minutes)
-inline constexpr L10nKey<> readerNext{2479};
-inline constexpr L10nKey<> readerNextChapter{2480};
-inline constexpr L10nKey<> readerNoBookmarksYet{2481};
-inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2482}; // (url)
-inline constexpr L10nKey<> readerNoChapterNotesYet{2483};
-inline constexpr L10nKey<> readerNoHighlightsYet{2484};
-inline constexpr L10nKey<> readerNoteAction{2485};
-inline constexpr L10nKey<> readerNoteHint{2486};
-inline constexpr L10nKey<> readerNoteLabel{2487};
-inline constexpr L10nKey<> readerNoteSaved{2488};
-inline constexpr L10nKey<> readerNotesTab{2489};
-inline constexpr L10nKey<> readerNothingToCopy{2490};
-inline constexpr L10nKey<> readerNothingToShare{2491};
-inline constexpr L10nKey<> readerOpen{2492};
-inline constexpr L10nKey<> readerOpenOriginal{2493};
-inline constexpr L10nKey<> readerPageFxCover{2494};
-inline constexpr L10nKey<> readerPageFxCurl{2495};
-inline constexpr L10nKey<> readerPageFxFade{2496};
-inline constexpr L10nKey<> readerPageFxSlide{2497};
-inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2498}; // (page, pages)
-inline constexpr L10nKey<> readerPageLabelShow{2499};
-inline constexpr L10nKey<> readerPageLabelsHint{2500};
-inline constexpr L10nKey<qint64> readerPercent{2501}; // (percent)
-inline constexpr L10nKey<> readerPinchFontSizeHint{2502};
-inline constexpr L10nKey<> readerPinchFontSizeOn{2503};
-inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2504}; // (size)
-inline constexpr L10nKey<> readerPreloadHint{2505};
-inline constexpr L10nKey<> readerPrevChapter{2506};
-inline constexpr L10nKey<> readerPreviousChapter{2507};
-inline constexpr L10nKey<> readerProgressScrubberLabel{2508};
-inline constexpr L10nKey<> readerPullToLoadNext{2509};
-inline constexpr L10nKey<> readerQuickActionPickerBody{2510};
-inline constexpr L10nKey<> readerQuickActionPickerTitle{2511};
-inline constexpr L10nKey<> readerReleaseToLoadNext{2512};
-inline constexpr L10nKey<> readerReloadChapter{2513};
-inline constexpr L10nKey<> readerReloadChapterHint{2514};
-inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2515}; // (place)
-inline constexpr L10nKey<> readerRemoteProgressHint{2516};
-inline constexpr L10nKey<> readerRemoveColorBody{2517};
-inline constexpr L10nKey<> readerRemoveColorTitle{2518};
-inline constexpr L10nKey<> readerRenameBookmark{2519};
-inline constexpr L10nKey<> readerReportChapter{2520};
-inline constexpr L10nKey<> readerReportChapterHint{2521};
-inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2522}; // (chapter)
-inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2523}; // (chapter, error)
-inline constexpr L10nKey<> readerRuleNoteHint{2524};
-inline constexpr L10nKey<> readerRuleNoteLabel{2525};
-inline constexpr L10nKey<> readerSaveNote{2526};
-inline constexpr L10nKey<> readerScreenReaderToolbarHint{2527};
-inline constexpr L10nKey<> readerScreenReaderToolbarOff{2528};
-inline constexpr L10nKey<> readerScreenReaderToolbarOn{2529};
-inline constexpr L10nKey<> readerSectionChapter{2530};
-inline constexpr L10nKey<> readerSectionChapterEndComments{2531};
-inline constexpr L10nKey<> readerSectionChapterEndNote{2532};
-inline constexpr L10nKey<> readerSectionChapterMetric{2533};
-inline constexpr L10nKey<> readerSectionDim{2534};
-inline constexpr L10nKey<> readerSectionDropCap{2535};
-inline constexpr L10nKey<> readerSectionInfiniteScroll{2536};
-inline constexpr L10nKey<> readerSectionItalicQuotes{2537};
-inline constexpr L10nKey<> readerSectionKeepScreenOn{2538};
-inline constexpr L10nKey<> readerSectionLineHeight{2539};
-inline constexpr L10nKey<> readerSectionPageFx{2540};
-inline constexpr L10nKey<> readerSectionPageHeader{2541};
-inline constexpr L10nKey<> readerSectionPageLabels{2542};
-inline constexpr L10nKey<> readerSectionPageNumber{2543};
-inline constexpr L10nKey<> readerSectionParagraphIndent{2544};
-inline constexpr L10nKey<> readerSectionPinchFontSize{2545};
-inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2546};
-inline constexpr L10nKey<> readerSectionSelectionLongPress{2547};
-inline constexpr L10nKey<> readerSectionSelectionToolbar{2548};
-inline constexpr L10nKey<> readerSectionSpread{2549};
-inline constexpr L10nKey<> readerSectionStatusOverlay{2550};
-inline constexpr L10nKey<> readerSectionSwipeChapter{2551};
-inline constexpr L10nKey<> readerSectionTapScroll{2552};
-inline constexpr L10nKey<> readerSectionTapZones{2553};
-inline constexpr L10nKey<> readerSectionTerms{2554};
-inline constexpr L10nKey<> readerSectionTextStyle{2555};
-inline constexpr L10nKey<> readerSectionToolbar{2556};
-inline constexpr L10nKey<> readerSectionToolbarTap{2557};
-inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2558};
-inline constexpr L10nKey<> readerSectionTwoFingerTap{2559};
-inline constexpr L10nKey<> readerSelectionAskOndrel{2560};
-inline constexpr L10nKey<> readerSelectionCharacter{2561};
-inline constexpr L10nKey<> readerSelectionClear{2562};
-inline constexpr L10nKey<> readerSelectionCopied{2563};
-inline constexpr L10nKey<> readerSelectionCopy{2564};
-inline constexpr L10nKey<> readerSelectionCustomise{2565};
-inline constexpr L10nKey<> readerSelectionDictionary{2566};
-inline constexpr L10nKey<> readerSelectionFewer{2567};
-inline constexpr L10nKey<> readerSelectionHighlight{2568};
-inline constexpr L10nKey<> readerSelectionHighlightColours{2569};
-inline constexpr L10nKey<> readerSelectionLongPressHint{2570};
-inline constexpr L10nKey<> readerSelectionLongPressOff{2571};
-inline constexpr L10nKey<> readerSelectionMore{2572};
-inline constexpr L10nKey<> readerSelectionPronounce{2573};
-inline constexpr L10nKey<> readerSelectionQuickTranslate{2574};
-inline constexpr L10nKey<> readerSelectionReadFromHere{2575};
-inline constexpr L10nKey<> readerSelectionSpeak{2576};
-inline constexpr L10nKey<> readerSelectionSpeedRead{2577};
-inline constexpr L10nKey<> readerSelectionSystemTranslate{2578};
-inline constexpr L10nKey<> readerSelectionToolbarDragHint{2579};
-inline constexpr L10nKey<> readerSelectionToolbarTitle{2580};
-inline constexpr L10nKey<> readerSettingsTabLook{2581};
-inline constexpr L10nKey<> readerSettingsTabReading{2582};
-inline constexpr L10nKey<> readerSettingsTabText{2583};
-inline constexpr L10nKey<> readerShareHighlightTitle{2584};
-inline constexpr L10nKey<> readerShowBatteryPercent{2585};
-inline constexpr L10nKey<> readerSkipAhead{2586};
-inline constexpr L10nKey<> readerSleepTimer{2587};
-inline constexpr L10nKey<> readerSleepTimerHint{2588};
-inline constexpr L10nKey<> readerSortChapter{2589};
-inline constexpr L10nKey<> readerSortNewest{2590};
-inline constexpr L10nKey<> readerSpacingCustom{2591};
-inline constexpr L10nKey<qint64> readerSpacingPx{2592}; // (spacing)
-inline constexpr L10nKey<> readerSpeedFast{2593};
-inline constexpr L10nKey<> readerSpeedReadHint{2594};
-inline constexpr L10nKey<> readerSpeedSlow{2595};
-inline constexpr L10nKey<> readerSpeedVeryFast{2596};
-inline constexpr L10nKey<> readerSpreadAuto{2597};
-inline constexpr L10nKey<> readerSpreadOne{2598};
-inline constexpr L10nKey<> readerSpreadTwo{2599};
-inline constexpr L10nKey<> readerStatusOverlayBottom{2600};
-inline constexpr L10nKey<> readerStatusOverlayHint{2601};
-inline constexpr L10nKey<> readerStatusOverlayTop{2602};
-inline constexpr L10nKey<> readerStopAutoScrollAfter{2603};
-inline constexpr L10nKey<> readerSwipeAtFirst{2604};
-inline constexpr L10nKey<> readerSwipeAtLast{2605};
-inline constexpr L10nKey<> readerSwipeChapterHint{2606};
-inline constexpr L10nKey<> readerSwipeRelease{2607};
-inline constexpr L10nKey<> readerTapScrollFull{2608};
-inline constexpr L10nKey<> readerTapScrollHint{2609};
-inline constexpr L10nKey<> readerTapScrollMedium{2610};
-inline constexpr L10nKey<> readerTapScrollShort{2611};
-inline constexpr L10nKey<> readerTapZoneBottomOnly{2612};
-inline constexpr L10nKey<> readerTapZoneHint{2613};
-inline constexpr L10nKey<> readerTapZoneOff{2614};
-inline constexpr L10nKey<> readerTapZoneTopBottom{2615};
-inline constexpr L10nKey<> readerTermActive{2616};
-inline constexpr L10nKey<> readerTermAddRule{2617};
-inline constexpr L10nKey<> readerTermEditRule{2618};
-inline constexpr L10nKey<> readerTermFindHint{2619};
-inline constexpr L10nKey<> readerTermFindLabel{2620};
-inline constexpr L10nKey<> readerTermNewRule{2621};
-inline constexpr L10nKey<const QString &> readerTermNoMatch{2622}; // (query)
-inline constexpr L10nKey<> readerTermNoRules{2623};
-inline constexpr L10nKey<> readerTermRemoveRule{2624};
-inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2625}; // (find)
-inline constexpr L10nKey<> readerTermRemoveRuleTitle{2626};
-inline constexpr L10nKey<> readerTermReplaceHint{2627};
-inline constexpr L10nKey<> readerTermReplaceLabel{2628};
-inline constexpr L10nKey<> readerTermReplacementRemoved{2629};
-inline constexpr L10nKey<> readerTermReplacer{2630};
-inline constexpr L10nKey<> readerTermRuleAdded{2631};
-inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2632}; // (find)
-inline constexpr L10nKey<> readerTermRuleUpdated{2633};
-inline constexpr L10nKey<qint64> readerTermRulesCount{2634}; // (count)
-inline constexpr L10nKey<> readerTermRulesExplainer{2635};
-inline constexpr L10nKey<> readerTermSearchRules{2636};
-inline constexpr L10nKey<> readerTermSelection{2637};
-inline constexpr L10nKey<> readerTextStyleHint{2638};
-inline constexpr L10nKey<> readerTextStyleOff{2639};
-inline constexpr L10nKey<> readerTextStyleOn{2640};
-inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2641}; // (theme)
-inline constexpr L10nKey<> readerThemeEditTitle{2642};
-inline constexpr L10nKey<> readerThemeFollowDevice{2643};
-inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2644}; // (theme)
-inline constexpr L10nKey<> readerThemeNameHint{2645};
-inline constexpr L10nKey<> readerThemeNew{2646};
-inline constexpr L10nKey<> readerThemeNewTitle{2647};
-inline constexpr L10nKey<> readerThemePreviewLabel{2648};
-inline constexpr L10nKey<> readerThemePreviewSample{2649};
-inline constexpr L10nKey<> readerThemeTargetAccent{2650};
-inline constexpr L10nKey<> readerThemeTargetBackground{2651};
-inline constexpr L10nKey<> readerThemeUntitled{2652};
-inline constexpr L10nKey<> readerTip3{2653};
-inline constexpr L10nKey<> readerTip4{2654};
-inline constexpr L10nKey<> readerTip5{2655};
-inline constexpr L10nKey<> readerTip6{2656};
-inline constexpr L10nKey<> readerTip8{2657};
-inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2658}; // (limit)
-inline constexpr L10nKey<> readerToolbarActionsPinned{2659};
-inline constexpr L10nKey<> readerToolbarActionsReset{2660};
-inline constexpr L10nKey<> readerToolbarActionsSubtitle{2661};
-inline constexpr L10nKey<> readerToolbarActionsTitle{2662};
-inline constexpr L10nKey<> readerToolbarTapDouble{2663};
-inline constexpr L10nKey<> readerToolbarTapHint{2664};
-inline constexpr L10nKey<> readerToolbarTapSingle{2665};
-inline constexpr L10nKey<> readerToolbarTrayEmpty{2666};
-inline constexpr L10nKey<> readerToolbarTrayMain{2667};
-inline constexpr L10nKey<> readerToolbarTrayMore{2668};
-inline constexpr L10nKey<> readerTranslate{2669};
-inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2670}; // (flag, language)
-inline constexpr L10nKey<const QString &> readerTranslateFailed{2671}; // (error)
-inline constexpr L10nKey<> readerTranslateSourceLabel{2672};
-inline constexpr L10nKey<> readerTranslateSwap{2673};
-inline constexpr L10nKey<> readerTranslateTranslationLabel{2674};
-inline constexpr L10nKey<> readerTtsEditRule{2675};
-inline constexpr L10nKey<> readerTtsNewRule{2676};
-inline constexpr L10nKey<> readerTtsNoRules{2677};
-inline constexpr L10nKey<> readerTtsPatternHint{2678};
-inline constexpr L10nKey<> readerTtsPatternLabel{2679};
-inline constexpr L10nKey<> readerTtsPreview{2680};
-inline constexpr L10nKey<> readerTtsPronunciationRules{2681};
-inline constexpr L10nKey<> readerTtsRemoveRule{2682};
-inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2683}; // (pattern)
-inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2684};
-inline constexpr L10nKey<> readerTtsReplacementHint{2685};
-inline constexpr L10nKey<> readerTtsReplacementLabel{2686};
-inline constexpr L10nKey<> readerTtsReplacementSpace{2687};
-inline constexpr L10nKey<> readerTtsRuleAdded{2688};
-inline constexpr L10nKey<> readerTtsRuleUpdated{2689};
-inline constexpr L10nKey<> readerTtsRulesExplainer{2690};
-inline constexpr L10nKey<> readerTtsSearchRules{2691};
-inline constexpr L10nKey<> readerTtsTapToJumpHint{2692};
-inline constexpr L10nKey<> readerTwoFingerBrightness{2693};
-inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2694}; // (percent)
-inline constexpr L10nKey<> readerTwoFingerChapter{2695};
-inline constexpr L10nKey<> readerTwoFingerHint{2696};
-inline constexpr L10nKey<> readerTwoFingerNightDay{2697};
-inline constexpr L10nKey<> readerTwoFingerOff{2698};
-inline constexpr L10nKey<> readerTwoFingerToolbar{2699};
-inline constexpr L10nKey<const QVariant &> readerWordCount{2700}; // (wordCount)
+inline constexpr L10nKey<> readerActionAi{2236};
+inline constexpr L10nKey<> readerActionAmbience{2237};
+inline constexpr L10nKey<> readerActionBookmark{2238};
+inline constexpr L10nKey<> readerActionChapterFailed{2239};
+inline constexpr L10nKey<> readerActionChapters{2240};
+inline constexpr L10nKey<> readerActionComments{2241};
+inline constexpr L10nKey<> readerActionDisplay{2242};
+inline constexpr L10nKey<> readerActionDownload{2243};
+inline constexpr L10nKey<> readerActionHoldHint{2244};
+inline constexpr L10nKey<> readerActionListen{2245};
+inline constexpr L10nKey<> readerActionListening{2246};
+inline constexpr L10nKey<> readerActionMenuAllOn{2247};
+inline constexpr L10nKey<> readerActionMenuChangeTo{2248};
+inline constexpr L10nKey<> readerActionMenuEditAll{2249};
+inline constexpr L10nKey<> readerActionMenuMoveLeft{2250};
+inline constexpr L10nKey<> readerActionMenuMoveRight{2251};
+inline constexpr L10nKey<> readerActionMenuRemove{2252};
+inline constexpr L10nKey<> readerActionNoText{2253};
+inline constexpr L10nKey<> readerActionSearch{2254};
+inline constexpr L10nKey<> readerActionSpeedRead{2255};
+inline constexpr L10nKey<> readerActionStory{2256};
+inline constexpr L10nKey<> readerActionTerms{2257};
+inline constexpr L10nKey<> readerActionUnavailable{2258};
+inline constexpr L10nKey<> readerActionWaitsForChapter{2259};
+inline constexpr L10nKey<> readerAdContinue{2260};
+inline constexpr L10nKey<qint64> readerAdContinueCountdown{2261}; // (seconds)
+inline constexpr L10nKey<qint64> readerAdEarnCoins{2262}; // (missing)
+inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2263}; // (missing, reward)
+inline constexpr L10nKey<> readerAdHeadsUpTitle{2264};
+inline constexpr L10nKey<qint64> readerAdSkipGranted{2265}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2266}; // (price, duration)
+inline constexpr L10nKey<qint64> readerAdWatchToSkip{2267}; // (minutes)
+inline constexpr L10nKey<> readerAddColour{2268};
+inline constexpr L10nKey<> readerAddHighlightColourTitle{2269};
+inline constexpr L10nKey<> readerAddNoteHint{2270};
+inline constexpr L10nKey<> readerAiButton{2271};
+inline constexpr L10nKey<> readerAlignRight{2272};
+inline constexpr L10nKey<> readerAutoScroll{2273};
+inline constexpr L10nKey<> readerAutoScrollHint{2274};
+inline constexpr L10nKey<> readerAutoScrollSpeed{2275};
+inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2276};
+inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2277}; // (speed)
+inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2278}; // (speed, wpm)
+inline constexpr L10nKey<> readerBack{2279};
+inline constexpr L10nKey<> readerBackToNovel{2280};
+inline constexpr L10nKey<> readerBgNone{2281};
+inline constexpr L10nKey<> readerBgPhoto{2282};
+inline constexpr L10nKey<> readerBookmarkAddHere{2283};
+inline constexpr L10nKey<> readerBookmarkAdded{2284};
+inline constexpr L10nKey<> readerBookmarkNameHint{2285};
+inline constexpr L10nKey<> readerBookmarksTab{2286};
+inline constexpr L10nKey<> readerByoCfChallenge{2287};
+inline constexpr L10nKey<> readerByoDiscovering{2288};
+inline constexpr L10nKey<> readerByoExtracting{2289};
+inline constexpr L10nKey<> readerChangeColour{2290};
+inline constexpr L10nKey<> readerChangeColourHeader{2291};
+inline constexpr L10nKey<qint64> readerChapterCaption{2292}; // (chapter)
+inline constexpr L10nKey<> readerChapterEndCommentsHint{2293};
+inline constexpr L10nKey<> readerChapterEndNoteHint{2294};
+inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2295}; // (chapter, title)
+inline constexpr L10nKey<qint64> readerChapterLabelShort{2296}; // (chapter)
+inline constexpr L10nKey<> readerChapterLooksFlat{2297};
+inline constexpr L10nKey<> readerChapterMetricHint{2298};
+inline constexpr L10nKey<> readerChapterMetricTime{2299};
+inline constexpr L10nKey<> readerChapterMetricWords{2300};
+inline constexpr L10nKey<> readerChapterNoteAdd{2301};
+inline constexpr L10nKey<> readerChapterNoteDeleteBody{2302};
+inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2303};
+inline constexpr L10nKey<> readerChapterNoteDeleted{2304};
+inline constexpr L10nKey<> readerChapterNoteDiscard{2305};
+inline constexpr L10nKey<> readerChapterNoteDiscardBody{2306};
+inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2307};
+inline constexpr L10nKey<> readerChapterNoteEdit{2308};
+inline constexpr L10nKey<> readerChapterNoteGoToChapter{2309};
+inline constexpr L10nKey<> readerChapterNoteHint{2310};
+inline constexpr L10nKey<> readerChapterNoteKeepEditing{2311};
+inline constexpr L10nKey<> readerChapterNoteLocalOnly{2312};
+inline constexpr L10nKey<> readerChapterNoteYours{2313};
+inline constexpr L10nKey<> readerChapterNotesEmptyHint{2314};
+inline constexpr L10nKey<> readerChapterReloadLater{2315};
+inline constexpr L10nKey<> readerChapterReloaded{2316};
+inline constexpr L10nKey<qint64> readerChapterShort{2317}; // (chapter)
+inline constexpr L10nKey<> readerChooseLanguage{2318};
+inline constexpr L10nKey<> readerColourBrightness{2319};
+inline constexpr L10nKey<> readerColourHue{2320};
+inline constexpr L10nKey<> readerColourOpacity{2321};
+inline constexpr L10nKey<> readerColourPresets{2322};
+inline constexpr L10nKey<> readerColourSaturation{2323};
+inline constexpr L10nKey<> readerCouldNotLoadChapterList{2324};
+inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2325}; // (address)
+inline constexpr L10nKey<> readerDeleteBackgroundBody{2326};
+inline constexpr L10nKey<> readerDeleteBackgroundTitle{2327};
+inline constexpr L10nKey<> readerDeleteHighlightBody{2328};
+inline constexpr L10nKey<> readerDeleteHighlightTitle{2329};
+inline constexpr L10nKey<> readerDictAntonyms{2330};
+inline constexpr L10nKey<> readerDictListenPronunciation{2331};
+inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2332}; // (word)
+inline constexpr L10nKey<> readerDictLookupFailed{2333};
+inline constexpr L10nKey<const QString &> readerDictNoDefinition{2334}; // (word)
+inline constexpr L10nKey<> readerDictOpenVocabulary{2335};
+inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2336};
+inline constexpr L10nKey<> readerDictSaveToVocabulary{2337};
+inline constexpr L10nKey<> readerDictSaved{2338};
+inline constexpr L10nKey<> readerDictSearchHint{2339};
+inline constexpr L10nKey<> readerDictSeeFullEntry{2340};
+inline constexpr L10nKey<> readerDictSelectSingleWord{2341};
+inline constexpr L10nKey<const QString &> readerDictSource{2342}; // (source)
+inline constexpr L10nKey<> readerDictSynonyms{2343};
+inline constexpr L10nKey<> readerDictTapHint{2344};
+inline constexpr L10nKey<> readerDictTryDifferentWord{2345};
+inline constexpr L10nKey<> readerDownloadButton{2346};
+inline constexpr L10nKey<> readerEditNote{2347};
+inline constexpr L10nKey<> readerErrorCachedNote{2348};
+inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2349}; // (chapter)
+inline constexpr L10nKey<> readerErrorCouldNotExtract{2350};
+inline constexpr L10nKey<> readerErrorCouldNotReachService{2351};
+inline constexpr L10nKey<> readerErrorNoReadableContent{2352};
+inline constexpr L10nKey<> readerErrorRetryAnyway{2353};
+inline constexpr L10nKey<> readerErrorServiceCrashed{2354};
+inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2355};
+inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2356}; // (error)
+inline constexpr L10nKey<> readerExcerptNotCached{2357};
+inline constexpr L10nKey<> readerExcerptNotCachedShort{2358};
+inline constexpr L10nKey<> readerFetchingChapterList{2359};
+inline constexpr L10nKey<> readerFilterAllChapters{2360};
+inline constexpr L10nKey<> readerFilterAllColors{2361};
+inline constexpr L10nKey<> readerFilterAnyNote{2362};
+inline constexpr L10nKey<> readerFilterByColor{2363};
+inline constexpr L10nKey<qint64> readerFilterChapter{2364}; // (chapter)
+inline constexpr L10nKey<> readerFilterColor{2365};
+inline constexpr L10nKey<> readerFilterColorAll{2366};
+inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2367}; // (shown, total)
+inline constexpr L10nKey<> readerFilterWithNote{2368};
+inline constexpr L10nKey<> readerFontBrowseMore{2369};
+inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2370}; // (query)
+inline constexpr L10nKey<> readerFontBrowseOffline{2371};
+inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2372};
+inline constexpr L10nKey<> readerFontBrowsePreviewSample{2373};
+inline constexpr L10nKey<> readerFontBrowseSearchHint{2374};
+inline constexpr L10nKey<> readerFontBrowseTitle{2375};
+inline constexpr L10nKey<> readerFontBrowseUse{2376};
+inline constexpr L10nKey<> readerFootnoteGoTo{2377};
+inline constexpr L10nKey<> readerFootnoteMissing{2378};
+inline constexpr L10nKey<> readerFootnoteTitle{2379};
+inline constexpr L10nKey<> readerGenericError{2380};
+inline constexpr L10nKey<> readerGestureDoubleTapBody{2381};
+inline constexpr L10nKey<> readerGestureDoubleTapTitle{2382};
+inline constexpr L10nKey<> readerGestureHoldButtonBody{2383};
+inline constexpr L10nKey<> readerGestureHoldButtonTitle{2384};
+inline constexpr L10nKey<> readerGestureImageBody{2385};
+inline constexpr L10nKey<> readerGestureImageTitle{2386};
+inline constexpr L10nKey<> readerGestureLongPressBody{2387};
+inline constexpr L10nKey<> readerGestureLongPressTitle{2388};
+inline constexpr L10nKey<const QString &> readerGestureNowSet{2389}; // (setting)
+inline constexpr L10nKey<> readerGestureOffUntilPicked{2390};
+inline constexpr L10nKey<> readerGesturePinchBody{2391};
+inline constexpr L10nKey<> readerGesturePinchTitle{2392};
+inline constexpr L10nKey<> readerGesturePullBody{2393};
+inline constexpr L10nKey<> readerGesturePullTitle{2394};
+inline constexpr L10nKey<> readerGestureSwipeBody{2395};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2396};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2397};
+inline constexpr L10nKey<> readerGestureSwipeTitle{2398};
+inline constexpr L10nKey<> readerGestureTapBottomBody{2399};
+inline constexpr L10nKey<> readerGestureTapBottomTitle{2400};
+inline constexpr L10nKey<> readerGestureTapEdgeBody{2401};
+inline constexpr L10nKey<> readerGestureTapEdgeTitle{2402};
+inline constexpr L10nKey<> readerGestureTapMiddleBody{2403};
+inline constexpr L10nKey<> readerGestureTapMiddleTitle{2404};
+inline constexpr L10nKey<> readerGestureTtsTapBody{2405};
+inline constexpr L10nKey<> readerGestureTtsTapTitle{2406};
+inline constexpr L10nKey<> readerGestureTwoSwipeBody{2407};
+inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2408};
+inline constexpr L10nKey<> readerGestureTwoTapBody{2409};
+inline constexpr L10nKey<> readerGestureTwoTapTitle{2410};
+inline constexpr L10nKey<> readerGesturesEntry{2411};
+inline constexpr L10nKey<> readerGesturesEntryHint{2412};
+inline constexpr L10nKey<> readerGesturesFooterBody{2413};
+inline constexpr L10nKey<> readerGesturesFooterTitle{2414};
+inline constexpr L10nKey<> readerGesturesIntro{2415};
+inline constexpr L10nKey<> readerGesturesMapPages{2416};
+inline constexpr L10nKey<> readerGesturesMapScroll{2417};
+inline constexpr L10nKey<> readerGesturesSectionListening{2418};
+inline constexpr L10nKey<> readerGesturesSectionMenus{2419};
+inline constexpr L10nKey<> readerGesturesSectionPages{2420};
+inline constexpr L10nKey<> readerGesturesSectionScroll{2421};
+inline constexpr L10nKey<> readerGesturesSectionText{2422};
+inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2423};
+inline constexpr L10nKey<> readerGesturesTitle{2424};
+inline constexpr L10nKey<> readerGesturesZoneBack{2425};
+inline constexpr L10nKey<> readerGesturesZoneBackScreen{2426};
+inline constexpr L10nKey<> readerGesturesZoneMenu{2427};
+inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2428};
+inline constexpr L10nKey<> readerGesturesZoneNext{2429};
+inline constexpr L10nKey<> readerGesturesZoneNextScreen{2430};
+inline constexpr L10nKey<> readerGesturesZonesOff{2431};
+inline constexpr L10nKey<qint64> readerGoToChapterHint{2432}; // (last)
+inline constexpr L10nKey<> readerGroupBackground{2433};
+inline constexpr L10nKey<> readerGroupControls{2434};
+inline constexpr L10nKey<> readerGroupLayout{2435};
+inline constexpr L10nKey<> readerGroupOnScreen{2436};
+inline constexpr L10nKey<> readerGroupPageTurn{2437};
+inline constexpr L10nKey<> readerGroupSelection{2438};
+inline constexpr L10nKey<> readerGroupTools{2439};
+inline constexpr L10nKey<qint64> readerHighlightCount{2440}; // (count)
+inline constexpr L10nKey<> readerHighlightsEmptyHint{2441};
+inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2442};
+inline constexpr L10nKey<> readerHighlightsTab{2443};
+inline constexpr L10nKey<> readerInfiniteScrollHint{2444};
+inline constexpr L10nKey<> readerJumpToSpoken{2445};
+inline constexpr L10nKey<> readerKeepScreenOnAlways{2446};
+inline constexpr L10nKey<> readerLanguageNoMatches{2447};
+inline constexpr L10nKey<> readerLanguageSearchHint{2448};
+inline constexpr L10nKey<> readerLineHeightAiry{2449};
+inline constexpr L10nKey<> readerLineHeightTight{2450};
+inline constexpr L10nKey<const QVariant &> readerLinkBack{2451}; // (place)
+inline constexpr L10nKey<const QString &> readerLinkExternalBody{2452}; // (host)
+inline constexpr L10nKey<> readerLinkExternalTitle{2453};
+inline constexpr L10nKey<> readerLinkFootnote{2454};
+inline constexpr L10nKey<const QString &> readerLinkToPlace{2455}; // (place)
+inline constexpr L10nKey<> readerListenHintActive{2456};
+inline constexpr L10nKey<> readerListenHintInactive{2457};
+inline constexpr L10nKey<> readerLoadingStatus1{2458};
+inline constexpr L10nKey<> readerLoadingStatus2{2459};
+inline constexpr L10nKey<> readerLoadingStatus3{2460};
+inline constexpr L10nKey<> readerLoadingStatus4{2461};
+inline constexpr L10nKey<> readerLocalFontAdd{2462};
+inline constexpr L10nKey<qint64> readerLocalFontAdded{2463}; // (count)
+inline constexpr L10nKey<> readerLocalFontBroken{2464};
+inline constexpr L10nKey<> readerLocalFontCovers{2465};
+inline constexpr L10nKey<> readerLocalFontDeleteBody{2466};
+inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2467}; // (name)
+inline constexpr L10nKey<> readerLocalFontEmpty{2468};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2469}; // (file)
+inline constexpr L10nKey<> readerLocalFontErrorLimit{2470};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2471}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2472}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2473}; // (file)
+inline constexpr L10nKey<> readerLocalFontNameHint{2474};
+inline constexpr L10nKey<qint64> readerLocalFontSkipped{2475}; // (count)
+inline constexpr L10nKey<qint64> readerLocalFontStyles{2476}; // (count)
+inline constexpr L10nKey<> readerLocalFontSubtitle{2477};
+inline constexpr L10nKey<> readerLocalFontTitle{2478};
+inline constexpr L10nKey<qint64> readerMinutesLeft{2479}; // (minutes)
+inline constexpr L10nKey<> readerNext{2480};
+inline constexpr L10nKey<> readerNextChapter{2481};
+inline constexpr L10nKey<> readerNoBookmarksYet{2482};
+inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2483}; // (url)
+inline constexpr L10nKey<> readerNoChapterNotesYet{2484};
+inline constexpr L10nKey<> readerNoHighlightsYet{2485};
+inline constexpr L10nKey<> readerNoteAction{2486};
+inline constexpr L10nKey<> readerNoteHint{2487};
+inline constexpr L10nKey<> readerNoteLabel{2488};
+inline constexpr L10nKey<> readerNoteSaved{2489};
+inline constexpr L10nKey<> readerNotesTab{2490};
+inline constexpr L10nKey<> readerNothingToCopy{2491};
+inline constexpr L10nKey<> readerNothingToShare{2492};
+inline constexpr L10nKey<> readerOpen{2493};
+inline constexpr L10nKey<> readerOpenOriginal{2494};
+inline constexpr L10nKey<> readerPageFxCover{2495};
+inline constexpr L10nKey<> readerPageFxCurl{2496};
+inline constexpr L10nKey<> readerPageFxFade{2497};
+inline constexpr L10nKey<> readerPageFxSlide{2498};
+inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2499}; // (page, pages)
+inline constexpr L10nKey<> readerPageLabelShow{2500};
+inline constexpr L10nKey<> readerPageLabelsHint{2501};
+inline constexpr L10nKey<qint64> readerPercent{2502}; // (percent)
+inline constexpr L10nKey<> readerPinchFontSizeHint{2503};
+inline constexpr L10nKey<> readerPinchFontSizeOn{2504};
+inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2505}; // (size)
+inline constexpr L10nKey<> readerPreloadHint{2506};
+inline constexpr L10nKey<> readerPrevChapter{2507};
+inline constexpr L10nKey<> readerPreviousChapter{2508};
+inline constexpr L10nKey<> readerProgressScrubberLabel{2509};
+inline constexpr L10nKey<> readerPullToLoadNext{2510};
+inline constexpr L10nKey<> readerQuickActionPickerBody{2511};
+inline constexpr L10nKey<> readerQuickActionPickerTitle{2512};
+inline constexpr L10nKey<> readerReleaseToLoadNext{2513};
+inline constexpr L10nKey<> readerReloadChapter{2514};
+inline constexpr L10nKey<> readerReloadChapterHint{2515};
+inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2516}; // (place)
+inline constexpr L10nKey<> readerRemoteProgressHint{2517};
+inline constexpr L10nKey<> readerRemoveColorBody{2518};
+inline constexpr L10nKey<> readerRemoveColorTitle{2519};
+inline constexpr L10nKey<> readerRenameBookmark{2520};
+inline constexpr L10nKey<> readerReportChapter{2521};
+inline constexpr L10nKey<> readerReportChapterHint{2522};
+inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2523}; // (chapter)
+inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2524}; // (chapter, error)
+inline constexpr L10nKey<> readerRuleNoteHint{2525};
+inline constexpr L10nKey<> readerRuleNoteLabel{2526};
+inline constexpr L10nKey<> readerSaveNote{2527};
+inline constexpr L10nKey<> readerScreenReaderToolbarHint{2528};
+inline constexpr L10nKey<> readerScreenReaderToolbarOff{2529};
+inline constexpr L10nKey<> readerScreenReaderToolbarOn{2530};
+inline constexpr L10nKey<> readerSectionChapter{2531};
+inline constexpr L10nKey<> readerSectionChapterEndComments{2532};
+inline constexpr L10nKey<> readerSectionChapterEndNote{2533};
+inline constexpr L10nKey<> readerSectionChapterMetric{2534};
+inline constexpr L10nKey<> readerSectionDim{2535};
+inline constexpr L10nKey<> readerSectionDropCap{2536};
+inline constexpr L10nKey<> readerSectionInfiniteScroll{2537};
+inline constexpr L10nKey<> readerSectionItalicQuotes{2538};
+inline constexpr L10nKey<> readerSectionKeepScreenOn{2539};
+inline constexpr L10nKey<> readerSectionLineHeight{2540};
+inline constexpr L10nKey<> readerSectionPageFx{2541};
+inline constexpr L10nKey<> readerSectionPageHeader{2542};
+inline constexpr L10nKey<> readerSectionPageLabels{2543};
+inline constexpr L10nKey<> readerSectionPageNumber{2544};
+inline constexpr L10nKey<> readerSectionParagraphIndent{2545};
+inline constexpr L10nKey<> readerSectionPinchFontSize{2546};
+inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2547};
+inline constexpr L10nKey<> readerSectionSelectionLongPress{2548};
+inline constexpr L10nKey<> readerSectionSelectionToolbar{2549};
+inline constexpr L10nKey<> readerSectionSpread{2550};
+inline constexpr L10nKey<> readerSectionStatusOverlay{2551};
+inline constexpr L10nKey<> readerSectionSwipeChapter{2552};
+inline constexpr L10nKey<> readerSectionTapScroll{2553};
+inline constexpr L10nKey<> readerSectionTapZones{2554};
+inline constexpr L10nKey<> readerSectionTerms{2555};
+inline constexpr L10nKey<> readerSectionTextStyle{2556};
+inline constexpr L10nKey<> readerSectionToolbar{2557};
+inline constexpr L10nKey<> readerSectionToolbarTap{2558};
+inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2559};
+inline constexpr L10nKey<> readerSectionTwoFingerTap{2560};
+inline constexpr L10nKey<> readerSelectionAskOndrel{2561};
+inline constexpr L10nKey<> readerSelectionCharacter{2562};
+inline constexpr L10nKey<> readerSelectionClear{2563};
+inline constexpr L10nKey<> readerSelectionCopied{2564};
+inline constexpr L10nKey<> readerSelectionCopy{2565};
+inline constexpr L10nKey<> readerSelectionCustomise{2566};
+inline constexpr L10nKey<> readerSelectionDictionary{2567};
+inline constexpr L10nKey<> readerSelectionFewer{2568};
+inline constexpr L10nKey<> readerSelectionHighlight{2569};
+inline constexpr L10nKey<> readerSelectionHighlightColours{2570};
+inline constexpr L10nKey<> readerSelectionLongPressHint{2571};
+inline constexpr L10nKey<> readerSelectionLongPressOff{2572};
+inline constexpr L10nKey<> readerSelectionMore{2573};
+inline constexpr L10nKey<> readerSelectionPronounce{2574};
+inline constexpr L10nKey<> readerSelectionQuickTranslate{2575};
+inline constexpr L10nKey<> readerSelectionReadFromHere{2576};
+inline constexpr L10nKey<> readerSelectionSpeak{2577};
+inline constexpr L10nKey<> readerSelectionSpeedRead{2578};
+inline constexpr L10nKey<> readerSelectionSystemTranslate{2579};
+inline constexpr L10nKey<> readerSelectionToolbarDragHint{2580};
+inline constexpr L10nKey<> readerSelectionToolbarTitle{2581};
+inline constexpr L10nKey<> readerSettingsTabLook{2582};
+inline constexpr L10nKey<> readerSettingsTabReading{2583};
+inline constexpr L10nKey<> readerSettingsTabText{2584};
+inline constexpr L10nKey<> readerShareHighlightTitle{2585};
+inline constexpr L10nKey<> readerShowBatteryPercent{2586};
+inline constexpr L10nKey<> readerSkipAhead{2587};
+inline constexpr L10nKey<> readerSleepTimer{2588};
+inline constexpr L10nKey<> readerSleepTimerHint{2589};
+inline constexpr L10nKey<> readerSortChapter{2590};
+inline constexpr L10nKey<> readerSortNewest{2591};
+inline constexpr L10nKey<> readerSpacingCustom{2592};
+inline constexpr L10nKey<qint64> readerSpacingPx{2593}; // (spacing)
+inline constexpr L10nKey<> readerSpeedFast{2594};
+inline constexpr L10nKey<> readerSpeedReadHint{2595};
+inline constexpr L10nKey<> readerSpeedSlow{2596};
+inline constexpr L10nKey<> readerSpeedVeryFast{2597};
+inline constexpr L10nKey<> readerSpreadAuto{2598};
+inline constexpr L10nKey<> readerSpreadOne{2599};
+inline constexpr L10nKey<> readerSpreadTwo{2600};
+inline constexpr L10nKey<> readerStatusOverlayBottom{2601};
+inline constexpr L10nKey<> readerStatusOverlayHint{2602};
+inline constexpr L10nKey<> readerStatusOverlayTop{2603};
+inline constexpr L10nKey<> readerStopAutoScrollAfter{2604};
+inline constexpr L10nKey<> readerSwipeAtFirst{2605};
+inline constexpr L10nKey<> readerSwipeAtLast{2606};
+inline constexpr L10nKey<> readerSwipeChapterHint{2607};
+inline constexpr L10nKey<> readerSwipeRelease{2608};
+inline constexpr L10nKey<> readerTapScrollFull{2609};
+inline constexpr L10nKey<> readerTapScrollHint{2610};
+inline constexpr L10nKey<> readerTapScrollMedium{2611};
+inline constexpr L10nKey<> readerTapScrollShort{2612};
+inline constexpr L10nKey<> readerTapZoneBottomOnly{2613};
+inline constexpr L10nKey<> readerTapZoneHint{2614};
+inline constexpr L10nKey<> readerTapZoneOff{2615};
+inline constexpr L10nKey<> readerTapZoneTopBottom{2616};
+inline constexpr L10nKey<> readerTermActive{2617};
+inline constexpr L10nKey<> readerTermAddRule{2618};
+inline constexpr L10nKey<> readerTermEditRule{2619};
+inline constexpr L10nKey<> readerTermFindHint{2620};
+inline constexpr L10nKey<> readerTermFindLabel{2621};
+inline constexpr L10nKey<> readerTermNewRule{2622};
+inline constexpr L10nKey<const QString &> readerTermNoMatch{2623}; // (query)
+inline constexpr L10nKey<> readerTermNoRules{2624};
+inline constexpr L10nKey<> readerTermRemoveRule{2625};
+inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2626}; // (find)
+inline constexpr L10nKey<> readerTermRemoveRuleTitle{2627};
+inline constexpr L10nKey<> readerTermReplaceHint{2628};
+inline constexpr L10nKey<> readerTermReplaceLabel{2629};
+inline constexpr L10nKey<> readerTermReplacementRemoved{2630};
+inline constexpr L10nKey<> readerTermReplacer{2631};
+inline constexpr L10nKey<> readerTermRuleAdded{2632};
+inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2633}; // (find)
+inline constexpr L10nKey<> readerTermRuleUpdated{2634};
+inline constexpr L10nKey<qint64> readerTermRulesCount{2635}; // (count)
+inline constexpr L10nKey<> readerTermRulesExplainer{2636};
+inline constexpr L10nKey<> readerTermSearchRules{2637};
+inline constexpr L10nKey<> readerTermSelection{2638};
+inline constexpr L10nKey<> readerTextStyleHint{2639};
+inline constexpr L10nKey<> readerTextStyleOff{2640};
+inline constexpr L10nKey<> readerTextStyleOn{2641};
+inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2642}; // (theme)
+inline constexpr L10nKey<> readerThemeEditTitle{2643};
+inline constexpr L10nKey<> readerThemeFollowDevice{2644};
+inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2645}; // (theme)
+inline constexpr L10nKey<> readerThemeNameHint{2646};
+inline constexpr L10nKey<> readerThemeNew{2647};
+inline constexpr L10nKey<> readerThemeNewTitle{2648};
+inline constexpr L10nKey<> readerThemePreviewLabel{2649};
+inline constexpr L10nKey<> readerThemePreviewSample{2650};
+inline constexpr L10nKey<> readerThemeTargetAccent{2651};
+inline constexpr L10nKey<> readerThemeTargetBackground{2652};
+inline constexpr L10nKey<> readerThemeUntitled{2653};
+inline constexpr L10nKey<> readerTip3{2654};
+inline constexpr L10nKey<> readerTip4{2655};
+inline constexpr L10nKey<> readerTip5{2656};
+inline constexpr L10nKey<> readerTip6{2657};
+inline constexpr L10nKey<> readerTip8{2658};
+inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2659}; // (limit)
+inline constexpr L10nKey<> readerToolbarActionsPinned{2660};
+inline constexpr L10nKey<> readerToolbarActionsReset{2661};
+inline constexpr L10nKey<> readerToolbarActionsSubtitle{2662};
+inline constexpr L10nKey<> readerToolbarActionsTitle{2663};
+inline constexpr L10nKey<> readerToolbarTapDouble{2664};
+inline constexpr L10nKey<> readerToolbarTapHint{2665};
+inline constexpr L10nKey<> readerToolbarTapSingle{2666};
+inline constexpr L10nKey<> readerToolbarTrayEmpty{2667};
+inline constexpr L10nKey<> readerToolbarTrayMain{2668};
+inline constexpr L10nKey<> readerToolbarTrayMore{2669};
+inline constexpr L10nKey<> readerTranslate{2670};
+inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2671}; // (flag, language)
+inline constexpr L10nKey<const QString &> readerTranslateFailed{2672}; // (error)
+inline constexpr L10nKey<> readerTranslateSourceLabel{2673};
+inline constexpr L10nKey<> readerTranslateSwap{2674};
+inline constexpr L10nKey<> readerTranslateTranslationLabel{2675};
+inline constexpr L10nKey<> readerTtsEditRule{2676};
+inline constexpr L10nKey<> readerTtsNewRule{2677};
+inline constexpr L10nKey<> readerTtsNoRules{2678};
+inline constexpr L10nKey<> readerTtsPatternHint{2679};
+inline constexpr L10nKey<> readerTtsPatternLabel{2680};
+inline constexpr L10nKey<> readerTtsPreview{2681};
+inline constexpr L10nKey<> readerTtsPronunciationRules{2682};
+inline constexpr L10nKey<> readerTtsRemoveRule{2683};
+inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2684}; // (pattern)
+inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2685};
+inline constexpr L10nKey<> readerTtsReplacementHint{2686};
+inline constexpr L10nKey<> readerTtsReplacementLabel{2687};
+inline constexpr L10nKey<> readerTtsReplacementSpace{2688};
+inline constexpr L10nKey<> readerTtsRuleAdded{2689};
+inline constexpr L10nKey<> readerTtsRuleUpdated{2690};
+inline constexpr L10nKey<> readerTtsRulesExplainer{2691};
+inline constexpr L10nKey<> readerTtsSearchRules{2692};
+inline constexpr L10nKey<> readerTtsTapToJumpHint{2693};
+inline constexpr L10nKey<> readerTwoFingerBrightness{2694};
+inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2695}; // (percent)
+inline constexpr L10nKey<> readerTwoFingerChapter{2696};
+inline constexpr L10nKey<> readerTwoFingerHint{2697};
+inline constexpr L10nKey<> readerTwoFingerNightDay{2698};
+inline constexpr L10nKey<> readerTwoFingerOff{2699};
+inline constexpr L10nKey<> readerTwoFingerToolbar{2700};
+inline constexpr L10nKey<const QVariant &> readerWordCount{2701}; // (wordCount)
 
 } // namespace L10n

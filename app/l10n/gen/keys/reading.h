@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2701};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2702}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2703}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2704}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2705}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2706};
-inline constexpr L10nKey<> readingStatusDroppedHint{2707};
-inline constexpr L10nKey<> readingStatusFinished{2708};
-inline constexpr L10nKey<> readingStatusFinishedHint{2709};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2710};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2711};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2712}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2713};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2714};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2715}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2716}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2717};
-inline constexpr L10nKey<> readingStatusNoneHint{2718};
-inline constexpr L10nKey<> readingStatusPlan{2719};
-inline constexpr L10nKey<> readingStatusPlanHint{2720};
-inline constexpr L10nKey<> readingStatusReading{2721};
-inline constexpr L10nKey<> readingStatusReadingHint{2722};
-inline constexpr L10nKey<> readingStatusSetButton{2723};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2724};
-inline constexpr L10nKey<> readingStatusTitle{2725};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2702};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2703}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2704}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2705}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2706}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2707};
+inline constexpr L10nKey<> readingStatusDroppedHint{2708};
+inline constexpr L10nKey<> readingStatusFinished{2709};
+inline constexpr L10nKey<> readingStatusFinishedHint{2710};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2711};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2712};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2713}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2714};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2715};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2716}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2717}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2718};
+inline constexpr L10nKey<> readingStatusNoneHint{2719};
+inline constexpr L10nKey<> readingStatusPlan{2720};
+inline constexpr L10nKey<> readingStatusPlanHint{2721};
+inline constexpr L10nKey<> readingStatusReading{2722};
+inline constexpr L10nKey<> readingStatusReadingHint{2723};
+inline constexpr L10nKey<> readingStatusSetButton{2724};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2725};
+inline constexpr L10nKey<> readingStatusTitle{2726};
 
 } // namespace L10n

@@ -8,55 +8,55 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> rsvpAccentBlue{2726};
-inline constexpr L10nKey<> rsvpAccentGreen{2727};
-inline constexpr L10nKey<> rsvpAccentOrange{2728};
-inline constexpr L10nKey<> rsvpAccentPink{2729};
-inline constexpr L10nKey<> rsvpAccentRed{2730};
-inline constexpr L10nKey<> rsvpAccentTheme{2731};
-inline constexpr L10nKey<> rsvpAccentViolet{2732};
-inline constexpr L10nKey<> rsvpBackSentence{2733};
-inline constexpr L10nKey<> rsvpBackToReader{2734};
-inline constexpr L10nKey<> rsvpChangeSpeed{2735};
-inline constexpr L10nKey<qint64> rsvpChapterDone{2736}; // (chapter)
-inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2737}; // (words, minutes, wpm)
-inline constexpr L10nKey<> rsvpClickWordHintDesktop{2738};
-inline constexpr L10nKey<> rsvpClose{2739};
-inline constexpr L10nKey<> rsvpForwardSentence{2740};
-inline constexpr L10nKey<> rsvpIntroBody{2741};
-inline constexpr L10nKey<> rsvpIntroClickDesktop{2742};
-inline constexpr L10nKey<> rsvpIntroCloseBody{2743};
-inline constexpr L10nKey<> rsvpIntroSidewaysBody{2744};
-inline constexpr L10nKey<qint64> rsvpIntroStart{2745}; // (wpm)
-inline constexpr L10nKey<> rsvpIntroTapBody{2746};
-inline constexpr L10nKey<> rsvpIntroTitle{2747};
-inline constexpr L10nKey<> rsvpIntroUpDownBody{2748};
-inline constexpr L10nKey<> rsvpLastChapter{2749};
-inline constexpr L10nKey<qint64> rsvpMinutesLeft{2750}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2751}; // (chapter, title)
-inline constexpr L10nKey<> rsvpNextLoading{2752};
-inline constexpr L10nKey<> rsvpNextUnavailable{2753};
-inline constexpr L10nKey<> rsvpPause{2754};
-inline constexpr L10nKey<> rsvpPaused{2755};
-inline constexpr L10nKey<> rsvpPicture{2756};
-inline constexpr L10nKey<> rsvpPlay{2757};
-inline constexpr L10nKey<> rsvpReadOnNow{2758};
-inline constexpr L10nKey<> rsvpRestEyes{2759};
-inline constexpr L10nKey<> rsvpScriptUnsupported{2760};
-inline constexpr L10nKey<> rsvpSettingsAccent{2761};
-inline constexpr L10nKey<> rsvpSettingsAuto{2762};
-inline constexpr L10nKey<> rsvpSettingsAutoNext{2763};
-inline constexpr L10nKey<> rsvpSettingsChunk{2764};
-inline constexpr L10nKey<> rsvpSettingsEinkNote{2765};
-inline constexpr L10nKey<> rsvpSettingsNote{2766};
-inline constexpr L10nKey<> rsvpSettingsPivotColour{2767};
-inline constexpr L10nKey<> rsvpSettingsShowPage{2768};
-inline constexpr L10nKey<> rsvpSettingsSpeed{2769};
-inline constexpr L10nKey<> rsvpSettingsTextSize{2770};
-inline constexpr L10nKey<> rsvpSettingsTitle{2771};
-inline constexpr L10nKey<> rsvpUpNext{2772};
-inline constexpr L10nKey<> rsvpUpNextHeld{2773};
-inline constexpr L10nKey<> rsvpWaitForTranslation{2774};
-inline constexpr L10nKey<qint64> rsvpWpm{2775}; // (speed)
+inline constexpr L10nKey<> rsvpAccentBlue{2727};
+inline constexpr L10nKey<> rsvpAccentGreen{2728};
+inline constexpr L10nKey<> rsvpAccentOrange{2729};
+inline constexpr L10nKey<> rsvpAccentPink{2730};
+inline constexpr L10nKey<> rsvpAccentRed{2731};
+inline constexpr L10nKey<> rsvpAccentTheme{2732};
+inline constexpr L10nKey<> rsvpAccentViolet{2733};
+inline constexpr L10nKey<> rsvpBackSentence{2734};
+inline constexpr L10nKey<> rsvpBackToReader{2735};
+inline constexpr L10nKey<> rsvpChangeSpeed{2736};
+inline constexpr L10nKey<qint64> rsvpChapterDone{2737}; // (chapter)
+inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2738}; // (words, minutes, wpm)
+inline constexpr L10nKey<> rsvpClickWordHintDesktop{2739};
+inline constexpr L10nKey<> rsvpClose{2740};
+inline constexpr L10nKey<> rsvpForwardSentence{2741};
+inline constexpr L10nKey<> rsvpIntroBody{2742};
+inline constexpr L10nKey<> rsvpIntroClickDesktop{2743};
+inline constexpr L10nKey<> rsvpIntroCloseBody{2744};
+inline constexpr L10nKey<> rsvpIntroSidewaysBody{2745};
+inline constexpr L10nKey<qint64> rsvpIntroStart{2746}; // (wpm)
+inline constexpr L10nKey<> rsvpIntroTapBody{2747};
+inline constexpr L10nKey<> rsvpIntroTitle{2748};
+inline constexpr L10nKey<> rsvpIntroUpDownBody{2749};
+inline constexpr L10nKey<> rsvpLastChapter{2750};
+inline constexpr L10nKey<qint64> rsvpMinutesLeft{2751}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2752}; // (chapter, title)
+inline constexpr L10nKey<> rsvpNextLoading{2753};
+inline constexpr L10nKey<> rsvpNextUnavailable{2754};
+inline constexpr L10nKey<> rsvpPause{2755};
+inline constexpr L10nKey<> rsvpPaused{2756};
+inline constexpr L10nKey<> rsvpPicture{2757};
+inline constexpr L10nKey<> rsvpPlay{2758};
+inline constexpr L10nKey<> rsvpReadOnNow{2759};
+inline constexpr L10nKey<> rsvpRestEyes{2760};
+inline constexpr L10nKey<> rsvpScriptUnsupported{2761};
+inline constexpr L10nKey<> rsvpSettingsAccent{2762};
+inline constexpr L10nKey<> rsvpSettingsAuto{2763};
+inline constexpr L10nKey<> rsvpSettingsAutoNext{2764};
+inline constexpr L10nKey<> rsvpSettingsChunk{2765};
+inline constexpr L10nKey<> rsvpSettingsEinkNote{2766};
+inline constexpr L10nKey<> rsvpSettingsNote{2767};
+inline constexpr L10nKey<> rsvpSettingsPivotColour{2768};
+inline constexpr L10nKey<> rsvpSettingsShowPage{2769};
+inline constexpr L10nKey<> rsvpSettingsSpeed{2770};
+inline constexpr L10nKey<> rsvpSettingsTextSize{2771};
+inline constexpr L10nKey<> rsvpSettingsTitle{2772};
+inline constexpr L10nKey<> rsvpUpNext{2773};
+inline constexpr L10nKey<> rsvpUpNextHeld{2774};
+inline constexpr L10nKey<> rsvpWaitForTranslation{2775};
+inline constexpr L10nKey<qint64> rsvpWpm{2776}; // (speed)
 
 } // namespace L10n

@@ -10,57 +10,57 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> rulePackBy{2776}; // (author)
-inline constexpr L10nKey<> rulePackChooseFile{2777};
-inline constexpr L10nKey<> rulePackCommunityPosted{2778};
-inline constexpr L10nKey<> rulePackCommunityShare{2779};
-inline constexpr L10nKey<> rulePackCommunityUnavailable{2780};
-inline constexpr L10nKey<qint64> rulePackConflictCount{2781}; // (count)
-inline constexpr L10nKey<> rulePackConflictExplainer{2782};
-inline constexpr L10nKey<> rulePackCopied{2783};
-inline constexpr L10nKey<> rulePackCopyLink{2784};
-inline constexpr L10nKey<> rulePackCopyText{2785};
-inline constexpr L10nKey<qint64> rulePackDroppedCount{2786}; // (count)
-inline constexpr L10nKey<qint64> rulePackDuplicateCount{2787}; // (count)
-inline constexpr L10nKey<> rulePackErrorEmpty{2788};
-inline constexpr L10nKey<> rulePackErrorFileRead{2789};
-inline constexpr L10nKey<> rulePackErrorNotAPack{2790};
-inline constexpr L10nKey<> rulePackErrorNotJson{2791};
-inline constexpr L10nKey<> rulePackErrorVersion{2792};
-inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2793};
-inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2794};
-inline constexpr L10nKey<> rulePackExportAction{2795};
-inline constexpr L10nKey<> rulePackExportEmpty{2796};
-inline constexpr L10nKey<> rulePackExportTitle{2797};
-inline constexpr L10nKey<> rulePackImportAction{2798};
-inline constexpr L10nKey<> rulePackImportIntro{2799};
-inline constexpr L10nKey<> rulePackImportTitle{2800};
-inline constexpr L10nKey<qint64> rulePackImportedMerge{2801}; // (count)
-inline constexpr L10nKey<qint64> rulePackImportedReplace{2802}; // (count)
-inline constexpr L10nKey<> rulePackLandingSubtitle{2803};
-inline constexpr L10nKey<> rulePackLinkCopied{2804};
-inline constexpr L10nKey<> rulePackLinkInvalid{2805};
-inline constexpr L10nKey<> rulePackLinkNovelMissing{2806};
-inline constexpr L10nKey<> rulePackLinkTooLarge{2807};
-inline constexpr L10nKey<> rulePackMerge{2808};
-inline constexpr L10nKey<> rulePackNameHint{2809};
-inline constexpr L10nKey<> rulePackNameLabel{2810};
-inline constexpr L10nKey<qint64> rulePackNewCount{2811}; // (count)
-inline constexpr L10nKey<> rulePackNothingNew{2812};
-inline constexpr L10nKey<> rulePackNothingSelected{2813};
-inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2814}; // (title)
-inline constexpr L10nKey<> rulePackPasteHint{2815};
-inline constexpr L10nKey<> rulePackPostBadge{2816};
-inline constexpr L10nKey<> rulePackReplaceAll{2817};
-inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2818}; // (count)
-inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2819};
-inline constexpr L10nKey<> rulePackReview{2820};
-inline constexpr L10nKey<qint64> rulePackRuleCount{2821}; // (count)
-inline constexpr L10nKey<> rulePackSelectAll{2822};
-inline constexpr L10nKey<> rulePackSelectNone{2823};
-inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2824}; // (selected, total)
-inline constexpr L10nKey<> rulePackShareFile{2825};
-inline constexpr L10nKey<> rulePackUndone{2826};
-inline constexpr L10nKey<> rulePackUnnamed{2827};
+inline constexpr L10nKey<const QString &> rulePackBy{2777}; // (author)
+inline constexpr L10nKey<> rulePackChooseFile{2778};
+inline constexpr L10nKey<> rulePackCommunityPosted{2779};
+inline constexpr L10nKey<> rulePackCommunityShare{2780};
+inline constexpr L10nKey<> rulePackCommunityUnavailable{2781};
+inline constexpr L10nKey<qint64> rulePackConflictCount{2782}; // (count)
+inline constexpr L10nKey<> rulePackConflictExplainer{2783};
+inline constexpr L10nKey<> rulePackCopied{2784};
+inline constexpr L10nKey<> rulePackCopyLink{2785};
+inline constexpr L10nKey<> rulePackCopyText{2786};
+inline constexpr L10nKey<qint64> rulePackDroppedCount{2787}; // (count)
+inline constexpr L10nKey<qint64> rulePackDuplicateCount{2788}; // (count)
+inline constexpr L10nKey<> rulePackErrorEmpty{2789};
+inline constexpr L10nKey<> rulePackErrorFileRead{2790};
+inline constexpr L10nKey<> rulePackErrorNotAPack{2791};
+inline constexpr L10nKey<> rulePackErrorNotJson{2792};
+inline constexpr L10nKey<> rulePackErrorVersion{2793};
+inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2794};
+inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2795};
+inline constexpr L10nKey<> rulePackExportAction{2796};
+inline constexpr L10nKey<> rulePackExportEmpty{2797};
+inline constexpr L10nKey<> rulePackExportTitle{2798};
+inline constexpr L10nKey<> rulePackImportAction{2799};
+inline constexpr L10nKey<> rulePackImportIntro{2800};
+inline constexpr L10nKey<> rulePackImportTitle{2801};
+inline constexpr L10nKey<qint64> rulePackImportedMerge{2802}; // (count)
+inline constexpr L10nKey<qint64> rulePackImportedReplace{2803}; // (count)
+inline constexpr L10nKey<> rulePackLandingSubtitle{2804};
+inline constexpr L10nKey<> rulePackLinkCopied{2805};
+inline constexpr L10nKey<> rulePackLinkInvalid{2806};
+inline constexpr L10nKey<> rulePackLinkNovelMissing{2807};
+inline constexpr L10nKey<> rulePackLinkTooLarge{2808};
+inline constexpr L10nKey<> rulePackMerge{2809};
+inline constexpr L10nKey<> rulePackNameHint{2810};
+inline constexpr L10nKey<> rulePackNameLabel{2811};
+inline constexpr L10nKey<qint64> rulePackNewCount{2812}; // (count)
+inline constexpr L10nKey<> rulePackNothingNew{2813};
+inline constexpr L10nKey<> rulePackNothingSelected{2814};
+inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2815}; // (title)
+inline constexpr L10nKey<> rulePackPasteHint{2816};
+inline constexpr L10nKey<> rulePackPostBadge{2817};
+inline constexpr L10nKey<> rulePackReplaceAll{2818};
+inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2819}; // (count)
+inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2820};
+inline constexpr L10nKey<> rulePackReview{2821};
+inline constexpr L10nKey<qint64> rulePackRuleCount{2822}; // (count)
+inline constexpr L10nKey<> rulePackSelectAll{2823};
+inline constexpr L10nKey<> rulePackSelectNone{2824};
+inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2825}; // (selected, total)
+inline constexpr L10nKey<> rulePackShareFile{2826};
+inline constexpr L10nKey<> rulePackUndone{2827};
+inline constexpr L10nKey<> rulePackUnnamed{2828};
 
 } // namespace L10n

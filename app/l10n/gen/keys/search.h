@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> searchInBookCapped{2828}; // (limit)
-inline constexpr L10nKey<> searchInBookClose{2829};
-inline constexpr L10nKey<> searchInBookHint{2830};
-inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2831}; // (query, position, total)
-inline constexpr L10nKey<qint64> searchInBookMatchCount{2832}; // (count)
-inline constexpr L10nKey<const QString &> searchInBookMatching{2833}; // (mode)
-inline constexpr L10nKey<> searchInBookNextMatch{2834};
-inline constexpr L10nKey<const QString &> searchInBookNoMatches{2835}; // (query)
-inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2836}; // (count)
-inline constexpr L10nKey<> searchInBookNothingDownloaded{2837};
-inline constexpr L10nKey<> searchInBookOriginalNote{2838};
-inline constexpr L10nKey<> searchInBookPrevMatch{2839};
-inline constexpr L10nKey<> searchInBookRecent{2840};
-inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2841}; // (chapter, title)
-inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2842}; // (done, total)
-inline constexpr L10nKey<> searchInBookShowAll{2843};
-inline constexpr L10nKey<> searchInBookTabBook{2844};
-inline constexpr L10nKey<> searchInBookTabWeb{2845};
-inline constexpr L10nKey<> searchInBookTabWikipedia{2846};
-inline constexpr L10nKey<> searchInBookTypeFirst{2847};
-inline constexpr L10nKey<> searchMatchAnyCase{2848};
-inline constexpr L10nKey<> searchMatchExact{2849};
-inline constexpr L10nKey<> searchMatchWholeWord{2850};
+inline constexpr L10nKey<qint64> searchInBookCapped{2829}; // (limit)
+inline constexpr L10nKey<> searchInBookClose{2830};
+inline constexpr L10nKey<> searchInBookHint{2831};
+inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2832}; // (query, position, total)
+inline constexpr L10nKey<qint64> searchInBookMatchCount{2833}; // (count)
+inline constexpr L10nKey<const QString &> searchInBookMatching{2834}; // (mode)
+inline constexpr L10nKey<> searchInBookNextMatch{2835};
+inline constexpr L10nKey<const QString &> searchInBookNoMatches{2836}; // (query)
+inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2837}; // (count)
+inline constexpr L10nKey<> searchInBookNothingDownloaded{2838};
+inline constexpr L10nKey<> searchInBookOriginalNote{2839};
+inline constexpr L10nKey<> searchInBookPrevMatch{2840};
+inline constexpr L10nKey<> searchInBookRecent{2841};
+inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2842}; // (chapter, title)
+inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2843}; // (done, total)
+inline constexpr L10nKey<> searchInBookShowAll{2844};
+inline constexpr L10nKey<> searchInBookTabBook{2845};
+inline constexpr L10nKey<> searchInBookTabWeb{2846};
+inline constexpr L10nKey<> searchInBookTabWikipedia{2847};
+inline constexpr L10nKey<> searchInBookTypeFirst{2848};
+inline constexpr L10nKey<> searchMatchAnyCase{2849};
+inline constexpr L10nKey<> searchMatchExact{2850};
+inline constexpr L10nKey<> searchMatchWholeWord{2851};
 
 } // namespace L10n

@@ -10,560 +10,560 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2851};
-inline constexpr L10nKey<> settingsAccentCustom{2852};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2853};
-inline constexpr L10nKey<> settingsAccentGold{2854};
-inline constexpr L10nKey<> settingsAccentLavender{2855};
-inline constexpr L10nKey<> settingsAccentOcean{2856};
-inline constexpr L10nKey<> settingsAccentRose{2857};
-inline constexpr L10nKey<> settingsAccentSage{2858};
-inline constexpr L10nKey<> settingsAccentTeal{2859};
-inline constexpr L10nKey<> settingsAccentTitle{2860};
-inline constexpr L10nKey<> settingsAccountAnonymous{2861};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2862};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2863};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2864};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2865};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2866};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2867};
-inline constexpr L10nKey<> settingsAccountDangerZone{2868};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2869};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2870};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2871}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2872};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2873};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2874}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2875};
-inline constexpr L10nKey<> settingsAccountDeleted{2876};
-inline constexpr L10nKey<> settingsAccountDeleting{2877};
-inline constexpr L10nKey<> settingsAccountDisplayName{2878};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2879}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2880};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2881};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2882};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2883};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2884}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2885};
-inline constexpr L10nKey<> settingsAccountEmailHint{2886};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2887};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2888};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2889};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2890};
-inline constexpr L10nKey<> settingsAccountForgotBody{2891};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2892};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2893};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2894};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2895};
-inline constexpr L10nKey<> settingsAccountLossCoins{2896};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2897};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2898};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2899};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2900};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2901};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2902};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2903};
-inline constexpr L10nKey<> settingsAccountMemberSince{2904};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2905};
-inline constexpr L10nKey<> settingsAccountMetaSync{2906};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2907};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2908};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2909};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2910};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2911};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2912};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2913};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2914};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2915};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2916};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2917};
-inline constexpr L10nKey<> settingsAccountReaderCard{2918};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2919}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2920};
-inline constexpr L10nKey<> settingsAccountRevert{2921};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2922};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2923};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2924};
-inline constexpr L10nKey<> settingsAccountSaving{2925};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2926};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2927};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2928};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2929};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2930};
-inline constexpr L10nKey<> settingsAccountSignIn{2931};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2932};
-inline constexpr L10nKey<> settingsAccountSignOut{2933};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2934};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2935};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2936};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2937};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2938};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2939};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2940};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2941};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2942};
-inline constexpr L10nKey<> settingsAccountTapToChange{2943};
-inline constexpr L10nKey<> settingsAccountTermsLink{2944};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2945};
-inline constexpr L10nKey<> settingsAccountTitle{2946};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2947};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2948}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2949};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2950}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2951};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2952};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2953};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2954};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2955};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2956};
-inline constexpr L10nKey<> settingsAmoledTitle{2957};
-inline constexpr L10nKey<> settingsAppThemeTitle{2958};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2959};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2960};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2961};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2962};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2963};
-inline constexpr L10nKey<> settingsAutoNewTitle{2964};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2965}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2966};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2967};
-inline constexpr L10nKey<> settingsCommunityTitle{2968};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2969};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2970};
-inline constexpr L10nKey<> settingsEffectsAuto{2971};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2972};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2973};
-inline constexpr L10nKey<> settingsEffectsFull{2974};
-inline constexpr L10nKey<> settingsEffectsReduced{2975};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2976};
-inline constexpr L10nKey<> settingsEffectsTitle{2977};
-inline constexpr L10nKey<> settingsEinkSubtitle{2978};
-inline constexpr L10nKey<> settingsEinkTitle{2979};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2980};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2981};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2982};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2983};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2984};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2985};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2986};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2987};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2988};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2989};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2990};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2991};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2992};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2993};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2994};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2995};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2996};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2997};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2998};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2999};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{3000};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{3001};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{3002};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{3003};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{3004};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{3005};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{3006};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{3007};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{3008};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{3009};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{3010};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{3011};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{3012};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{3013};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{3014};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{3015};
-inline constexpr L10nKey<> settingsFaqSubtitle{3016};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{3017};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{3018};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{3019};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{3020};
-inline constexpr L10nKey<> settingsFaqTitle{3021};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{3022};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{3023};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{3024};
-inline constexpr L10nKey<> settingsFeedbackTitle{3025};
-inline constexpr L10nKey<> settingsFlashcardAgain{3026};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{3027};
-inline constexpr L10nKey<> settingsFlashcardEasy{3028};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{3029}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{3030};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{3031}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{3032};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{3033};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{3034};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{3035};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3036}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{3037};
-inline constexpr L10nKey<> settingsFlashcardShowContext{3038};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3039};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3040};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3041};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3042};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{3043};
-inline constexpr L10nKey<> settingsFlashcardTitle{3044};
-inline constexpr L10nKey<> settingsFlashcardUndo{3045};
-inline constexpr L10nKey<> settingsGesturesSection{3046};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{3047};
-inline constexpr L10nKey<> settingsLanguageTitle{3048};
-inline constexpr L10nKey<> settingsNameEffectsModeTitle{3049};
-inline constexpr L10nKey<> settingsNavStyleClassic{3050};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{3051};
-inline constexpr L10nKey<> settingsNavStyleFloating{3052};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3053};
-inline constexpr L10nKey<> settingsNavStyleSection{3054};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3055};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3056};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3057};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3058};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3059};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3060};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3061};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3062};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3063};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3064};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3065};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{3066};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{3067};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{3068};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3069};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3070};
-inline constexpr L10nKey<> settingsNotificationsTitle{3071};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3072};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3073};
-inline constexpr L10nKey<> settingsPullSearchDesc{3074};
-inline constexpr L10nKey<> settingsPullSearchTitle{3075};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3076};
-inline constexpr L10nKey<> settingsRateAppTitle{3077};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3078};
-inline constexpr L10nKey<> settingsRateFeedback{3079};
-inline constexpr L10nKey<> settingsRateLoveIt{3080};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3081};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3082};
-inline constexpr L10nKey<> settingsReaderLineCompact{3083};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3084};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3085};
-inline constexpr L10nKey<> settingsReaderMarginWide{3086};
-inline constexpr L10nKey<> settingsReaderModePages{3087};
-inline constexpr L10nKey<> settingsReaderModeScroll{3088};
-inline constexpr L10nKey<> settingsReaderNormal{3089};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3090};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3091};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3092};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3093};
-inline constexpr L10nKey<> settingsReaderSectionFont{3094};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3095};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3096};
-inline constexpr L10nKey<> settingsReaderSectionMode{3097};
-inline constexpr L10nKey<> settingsReaderSectionSize{3098};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3099};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3100};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3101};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3102};
-inline constexpr L10nKey<> settingsReaderThemeEink{3103};
-inline constexpr L10nKey<> settingsReaderThemeSage{3104};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3105};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3106};
-inline constexpr L10nKey<> settingsReaderTitle{3107};
-inline constexpr L10nKey<> settingsReadingAsGuest{3108};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3109};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3110};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3111};
-inline constexpr L10nKey<> settingsRequestFeature{3112};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3113};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3114};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3115};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3116};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3117};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3118}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3119};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3120};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3121}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3122};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3123};
-inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3124};
-inline constexpr L10nKey<> settingsSectionApp{3125};
-inline constexpr L10nKey<> settingsSectionAppearance{3126};
-inline constexpr L10nKey<> settingsSectionData{3127};
-inline constexpr L10nKey<> settingsSectionPrivacy{3128};
-inline constexpr L10nKey<> settingsSectionSupport{3129};
-inline constexpr L10nKey<> settingsSectionYourReading{3130};
-inline constexpr L10nKey<> settingsSendFeedback{3131};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3132};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3133};
-inline constexpr L10nKey<> settingsShareAppTitle{3134};
-inline constexpr L10nKey<> settingsShortcutsAdd{3135};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3136}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3137};
-inline constexpr L10nKey<> settingsShortcutsFilter{3138};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3139};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3140};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3141};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3142}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3143};
-inline constexpr L10nKey<> settingsShortcutsRecording{3144};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3145}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3146};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3147}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3148};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3149};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3150};
-inline constexpr L10nKey<> settingsShortcutsTitle{3151};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3152};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3153};
-inline constexpr L10nKey<> settingsSignInRegister{3154};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3155};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3156}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3157}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3158};
-inline constexpr L10nKey<> settingsStatsAll{3159};
-inline constexpr L10nKey<> settingsStatsAllNovels{3160};
-inline constexpr L10nKey<> settingsStatsAllTime{3161};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3162}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3163}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3164};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3165};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3166};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3167};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3168}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3169}; // (chapter)
-inline constexpr L10nKey<> settingsStatsChaptersCell{3170};
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3171}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3172};
-inline constexpr L10nKey<> settingsStatsCustom{3173};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3174}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3175};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3176}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3177};
-inline constexpr L10nKey<> settingsStatsGoal{3178};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3179};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3180}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3181}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3182};
-inline constexpr L10nKey<> settingsStatsGoalSet{3183};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3184};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3185};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3186}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3187}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3188}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3189};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3190};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3191};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3192}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3193}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3194}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3195}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3196}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3197}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3198};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3199};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3200};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3201};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3202};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3203}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3204}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3205}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3206}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3207}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3208}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3209}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3210}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3211}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3212}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3213}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3214};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3215};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3216};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3217}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3218}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3219}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3220}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3221}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3222}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3223}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3224};
-inline constexpr L10nKey<> settingsStatsLast30Days{3225};
-inline constexpr L10nKey<> settingsStatsLast7Days{3226};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3227};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3228};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3229}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3230}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3231}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3232}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3233}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3234};
-inline constexpr L10nKey<> settingsStatsListenLabel{3235};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3236}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3237};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3238};
-inline constexpr L10nKey<> settingsStatsMetricWords{3239};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3240}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3241};
-inline constexpr L10nKey<> settingsStatsMore{3242};
-inline constexpr L10nKey<> settingsStatsPace{3243};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3244}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3245};
-inline constexpr L10nKey<> settingsStatsReadLabel{3246};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3247}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3248}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3249}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3250}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3251};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3252}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3253}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3254};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3255};
-inline constexpr L10nKey<> settingsStatsRecapNext{3256};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3257};
-inline constexpr L10nKey<> settingsStatsRecapShare{3258};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3259}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3260};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3261};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3262};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3263};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3264};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3265};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3266};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3267}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3268};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3269};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3270};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3271};
-inline constexpr L10nKey<> settingsStatsRhythm{3272};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3273}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3274};
-inline constexpr L10nKey<> settingsStatsShareFinished{3275};
-inline constexpr L10nKey<> settingsStatsShareHours{3276};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3277};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3278};
-inline constexpr L10nKey<> settingsStatsShareMin{3279};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3280};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3281};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3282};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3283};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3284};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3285};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3286};
-inline constexpr L10nKey<> settingsStatsShareTitle{3287};
-inline constexpr L10nKey<> settingsStatsShareWords{3288};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3289}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3290}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3291};
-inline constexpr L10nKey<> settingsStatsTitle{3292};
-inline constexpr L10nKey<> settingsStatsWeek{3293};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3294};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3295};
-inline constexpr L10nKey<> settingsStatsYear{3296};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3297}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3298}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3299}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3300};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3301};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3302}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3303};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3304};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3305}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3306};
-inline constexpr L10nKey<> settingsStorageClearAll{3307};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3308};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3309};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3310};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3311}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3312}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3313};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3314}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3315}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3316}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3317};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3318};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3319};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3320}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3321}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3322}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3323};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3324}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3325};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3326};
-inline constexpr L10nKey<> settingsStorageReadError{3327};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3328}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3329}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3330}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3331};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3332};
-inline constexpr L10nKey<> settingsStorageTitle{3333};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3334};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3335};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3336};
-inline constexpr L10nKey<> settingsTabBarCustomize{3337};
-inline constexpr L10nKey<> settingsTabBarIntro{3338};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3339};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3340};
-inline constexpr L10nKey<> settingsTabBarSwaps{3341};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3342};
-inline constexpr L10nKey<> settingsTabBarTitle{3343};
-inline constexpr L10nKey<> settingsThemeDark{3344};
-inline constexpr L10nKey<> settingsThemeLight{3345};
-inline constexpr L10nKey<> settingsTitle{3346};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3347}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3348};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3349};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3350};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3351};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3352};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3353};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3354};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3355};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3356};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3357};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3358};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3359}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3360}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3361}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3362};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3363};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3364};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3365};
-inline constexpr L10nKey<> settingsTtsFooter{3366};
-inline constexpr L10nKey<> settingsTtsManageVoices{3367};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3368};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3369};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3370};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3371};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3372};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3373};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3374};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3375};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3376}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3377};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3378};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3379};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3380};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3381};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3382};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3383};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3384};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3385};
-inline constexpr L10nKey<> settingsTtsTitle{3386};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3387};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3388};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3389}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3390};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3391};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3392};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3393};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3394};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3395}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3396};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3397}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3398};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3399};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3400};
-inline constexpr L10nKey<> settingsVocabularyTitle{3401};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3402};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3403};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3404};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3405};
+inline constexpr L10nKey<> settingsAccentCoral{2852};
+inline constexpr L10nKey<> settingsAccentCustom{2853};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2854};
+inline constexpr L10nKey<> settingsAccentGold{2855};
+inline constexpr L10nKey<> settingsAccentLavender{2856};
+inline constexpr L10nKey<> settingsAccentOcean{2857};
+inline constexpr L10nKey<> settingsAccentRose{2858};
+inline constexpr L10nKey<> settingsAccentSage{2859};
+inline constexpr L10nKey<> settingsAccentTeal{2860};
+inline constexpr L10nKey<> settingsAccentTitle{2861};
+inline constexpr L10nKey<> settingsAccountAnonymous{2862};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2863};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2864};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2865};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2866};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2867};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2868};
+inline constexpr L10nKey<> settingsAccountDangerZone{2869};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2870};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2871};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2872}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2873};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2874};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2875}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2876};
+inline constexpr L10nKey<> settingsAccountDeleted{2877};
+inline constexpr L10nKey<> settingsAccountDeleting{2878};
+inline constexpr L10nKey<> settingsAccountDisplayName{2879};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2880}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2881};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2882};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2883};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2884};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2885}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2886};
+inline constexpr L10nKey<> settingsAccountEmailHint{2887};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2888};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2889};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2890};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2891};
+inline constexpr L10nKey<> settingsAccountForgotBody{2892};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2893};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2894};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2895};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2896};
+inline constexpr L10nKey<> settingsAccountLossCoins{2897};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2898};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2899};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2900};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2901};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2902};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2903};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2904};
+inline constexpr L10nKey<> settingsAccountMemberSince{2905};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2906};
+inline constexpr L10nKey<> settingsAccountMetaSync{2907};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2908};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2909};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2910};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2911};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2912};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2913};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2914};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2915};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2916};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2917};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2918};
+inline constexpr L10nKey<> settingsAccountReaderCard{2919};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2920}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2921};
+inline constexpr L10nKey<> settingsAccountRevert{2922};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2923};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2924};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2925};
+inline constexpr L10nKey<> settingsAccountSaving{2926};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2927};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2928};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2929};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2930};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2931};
+inline constexpr L10nKey<> settingsAccountSignIn{2932};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2933};
+inline constexpr L10nKey<> settingsAccountSignOut{2934};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2935};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2936};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2937};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2938};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2939};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2940};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2941};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2942};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2943};
+inline constexpr L10nKey<> settingsAccountTapToChange{2944};
+inline constexpr L10nKey<> settingsAccountTermsLink{2945};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2946};
+inline constexpr L10nKey<> settingsAccountTitle{2947};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2948};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2949}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2950};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2951}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2952};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2953};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2954};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2955};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2956};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2957};
+inline constexpr L10nKey<> settingsAmoledTitle{2958};
+inline constexpr L10nKey<> settingsAppThemeTitle{2959};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2960};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2961};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2962};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2963};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2964};
+inline constexpr L10nKey<> settingsAutoNewTitle{2965};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2966}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2967};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2968};
+inline constexpr L10nKey<> settingsCommunityTitle{2969};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2970};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2971};
+inline constexpr L10nKey<> settingsEffectsAuto{2972};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2973};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2974};
+inline constexpr L10nKey<> settingsEffectsFull{2975};
+inline constexpr L10nKey<> settingsEffectsReduced{2976};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2977};
+inline constexpr L10nKey<> settingsEffectsTitle{2978};
+inline constexpr L10nKey<> settingsEinkSubtitle{2979};
+inline constexpr L10nKey<> settingsEinkTitle{2980};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2981};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2982};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2983};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2984};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2985};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2986};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2987};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2988};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2989};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2990};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2991};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2992};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2993};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2994};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2995};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2996};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2997};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2998};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2999};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{3000};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{3001};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{3002};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{3003};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{3004};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{3005};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{3006};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{3007};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{3008};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{3009};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{3010};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{3011};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{3012};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{3013};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{3014};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{3015};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{3016};
+inline constexpr L10nKey<> settingsFaqSubtitle{3017};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{3018};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{3019};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{3020};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{3021};
+inline constexpr L10nKey<> settingsFaqTitle{3022};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{3023};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{3024};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{3025};
+inline constexpr L10nKey<> settingsFeedbackTitle{3026};
+inline constexpr L10nKey<> settingsFlashcardAgain{3027};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{3028};
+inline constexpr L10nKey<> settingsFlashcardEasy{3029};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{3030}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{3031};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{3032}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{3033};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{3034};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{3035};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{3036};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3037}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{3038};
+inline constexpr L10nKey<> settingsFlashcardShowContext{3039};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3040};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3041};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3042};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3043};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{3044};
+inline constexpr L10nKey<> settingsFlashcardTitle{3045};
+inline constexpr L10nKey<> settingsFlashcardUndo{3046};
+inline constexpr L10nKey<> settingsGesturesSection{3047};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{3048};
+inline constexpr L10nKey<> settingsLanguageTitle{3049};
+inline constexpr L10nKey<> settingsNameEffectsModeTitle{3050};
+inline constexpr L10nKey<> settingsNavStyleClassic{3051};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{3052};
+inline constexpr L10nKey<> settingsNavStyleFloating{3053};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3054};
+inline constexpr L10nKey<> settingsNavStyleSection{3055};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3056};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3057};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3058};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3059};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3060};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3061};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3062};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3063};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3064};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3065};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3066};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{3067};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{3068};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{3069};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3070};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3071};
+inline constexpr L10nKey<> settingsNotificationsTitle{3072};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3073};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3074};
+inline constexpr L10nKey<> settingsPullSearchDesc{3075};
+inline constexpr L10nKey<> settingsPullSearchTitle{3076};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3077};
+inline constexpr L10nKey<> settingsRateAppTitle{3078};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3079};
+inline constexpr L10nKey<> settingsRateFeedback{3080};
+inline constexpr L10nKey<> settingsRateLoveIt{3081};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3082};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3083};
+inline constexpr L10nKey<> settingsReaderLineCompact{3084};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3085};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3086};
+inline constexpr L10nKey<> settingsReaderMarginWide{3087};
+inline constexpr L10nKey<> settingsReaderModePages{3088};
+inline constexpr L10nKey<> settingsReaderModeScroll{3089};
+inline constexpr L10nKey<> settingsReaderNormal{3090};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3091};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3092};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3093};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3094};
+inline constexpr L10nKey<> settingsReaderSectionFont{3095};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3096};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3097};
+inline constexpr L10nKey<> settingsReaderSectionMode{3098};
+inline constexpr L10nKey<> settingsReaderSectionSize{3099};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3100};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3101};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3102};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3103};
+inline constexpr L10nKey<> settingsReaderThemeEink{3104};
+inline constexpr L10nKey<> settingsReaderThemeSage{3105};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3106};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3107};
+inline constexpr L10nKey<> settingsReaderTitle{3108};
+inline constexpr L10nKey<> settingsReadingAsGuest{3109};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3110};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3111};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3112};
+inline constexpr L10nKey<> settingsRequestFeature{3113};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3114};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3115};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3116};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3117};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3118};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3119}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3120};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3121};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3122}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3123};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3124};
+inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3125};
+inline constexpr L10nKey<> settingsSectionApp{3126};
+inline constexpr L10nKey<> settingsSectionAppearance{3127};
+inline constexpr L10nKey<> settingsSectionData{3128};
+inline constexpr L10nKey<> settingsSectionPrivacy{3129};
+inline constexpr L10nKey<> settingsSectionSupport{3130};
+inline constexpr L10nKey<> settingsSectionYourReading{3131};
+inline constexpr L10nKey<> settingsSendFeedback{3132};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3133};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3134};
+inline constexpr L10nKey<> settingsShareAppTitle{3135};
+inline constexpr L10nKey<> settingsShortcutsAdd{3136};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3137}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3138};
+inline constexpr L10nKey<> settingsShortcutsFilter{3139};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3140};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3141};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3142};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3143}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3144};
+inline constexpr L10nKey<> settingsShortcutsRecording{3145};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3146}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3147};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3148}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3149};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3150};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3151};
+inline constexpr L10nKey<> settingsShortcutsTitle{3152};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3153};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3154};
+inline constexpr L10nKey<> settingsSignInRegister{3155};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3156};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3157}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3158}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3159};
+inline constexpr L10nKey<> settingsStatsAll{3160};
+inline constexpr L10nKey<> settingsStatsAllNovels{3161};
+inline constexpr L10nKey<> settingsStatsAllTime{3162};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3163}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3164}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3165};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3166};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3167};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3168};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3169}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3170}; // (chapter)
+inline constexpr L10nKey<> settingsStatsChaptersCell{3171};
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3172}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3173};
+inline constexpr L10nKey<> settingsStatsCustom{3174};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3175}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3176};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3177}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3178};
+inline constexpr L10nKey<> settingsStatsGoal{3179};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3180};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3181}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3182}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3183};
+inline constexpr L10nKey<> settingsStatsGoalSet{3184};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3185};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3186};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3187}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3188}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3189}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3190};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3191};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3192};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3193}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3194}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3195}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3196}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3197}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3198}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3199};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3200};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3201};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3202};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3203};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3204}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3205}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3206}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3207}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3208}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3209}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3210}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3211}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3212}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3213}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3214}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3215};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3216};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3217};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3218}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3219}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3220}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3221}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3222}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3223}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3224}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3225};
+inline constexpr L10nKey<> settingsStatsLast30Days{3226};
+inline constexpr L10nKey<> settingsStatsLast7Days{3227};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3228};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3229};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3230}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3231}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3232}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3233}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3234}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3235};
+inline constexpr L10nKey<> settingsStatsListenLabel{3236};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3237}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3238};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3239};
+inline constexpr L10nKey<> settingsStatsMetricWords{3240};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3241}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3242};
+inline constexpr L10nKey<> settingsStatsMore{3243};
+inline constexpr L10nKey<> settingsStatsPace{3244};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3245}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3246};
+inline constexpr L10nKey<> settingsStatsReadLabel{3247};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3248}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3249}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3250}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3251}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3252};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3253}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3254}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3255};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3256};
+inline constexpr L10nKey<> settingsStatsRecapNext{3257};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3258};
+inline constexpr L10nKey<> settingsStatsRecapShare{3259};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3260}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3261};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3262};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3263};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3264};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3265};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3266};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3267};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3268}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3269};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3270};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3271};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3272};
+inline constexpr L10nKey<> settingsStatsRhythm{3273};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3274}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3275};
+inline constexpr L10nKey<> settingsStatsShareFinished{3276};
+inline constexpr L10nKey<> settingsStatsShareHours{3277};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3278};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3279};
+inline constexpr L10nKey<> settingsStatsShareMin{3280};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3281};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3282};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3283};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3284};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3285};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3286};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3287};
+inline constexpr L10nKey<> settingsStatsShareTitle{3288};
+inline constexpr L10nKey<> settingsStatsShareWords{3289};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3290}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3291}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3292};
+inline constexpr L10nKey<> settingsStatsTitle{3293};
+inline constexpr L10nKey<> settingsStatsWeek{3294};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3295};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3296};
+inline constexpr L10nKey<> settingsStatsYear{3297};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3298}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3299}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3300}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3301};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3302};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3303}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3304};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3305};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3306}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3307};
+inline constexpr L10nKey<> settingsStorageClearAll{3308};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3309};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3310};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3311};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3312}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3313}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3314};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3315}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3316}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3317}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3318};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3319};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3320};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3321}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3322}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3323}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3324};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3325}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3326};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3327};
+inline constexpr L10nKey<> settingsStorageReadError{3328};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3329}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3330}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3331}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3332};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3333};
+inline constexpr L10nKey<> settingsStorageTitle{3334};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3335};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3336};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3337};
+inline constexpr L10nKey<> settingsTabBarCustomize{3338};
+inline constexpr L10nKey<> settingsTabBarIntro{3339};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3340};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3341};
+inline constexpr L10nKey<> settingsTabBarSwaps{3342};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3343};
+inline constexpr L10nKey<> settingsTabBarTitle{3344};
+inline constexpr L10nKey<> settingsThemeDark{3345};
+inline constexpr L10nKey<> settingsThemeLight{3346};
+inline constexpr L10nKey<> settingsTitle{3347};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3348}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3349};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3350};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3351};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3352};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3353};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3354};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3355};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3356};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3357};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3358};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3359};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3360}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3361}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3362}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3363};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3364};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3365};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3366};
+inline constexpr L10nKey<> settingsTtsFooter{3367};
+inline constexpr L10nKey<> settingsTtsManageVoices{3368};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3369};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3370};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3371};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3372};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3373};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3374};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3375};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3376};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3377}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3378};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3379};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3380};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3381};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3382};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3383};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3384};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3385};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3386};
+inline constexpr L10nKey<> settingsTtsTitle{3387};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3388};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3389};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3390}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3391};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3392};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3393};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3394};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3395};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3396}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3397};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3398}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3399};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3400};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3401};
+inline constexpr L10nKey<> settingsVocabularyTitle{3402};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3403};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3404};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3405};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3406};
 
 } // namespace L10n

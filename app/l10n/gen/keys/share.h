@@ -8,6 +8,6 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> shareImportNothing{3406};
+inline constexpr L10nKey<> shareImportNothing{3407};
 
 } // namespace L10n

@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3407}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3408};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3409}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3410}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3411};
-inline constexpr L10nKey<> shelfPickEyebrow{3412};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3413}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3414};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3415}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3416}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3417};
-inline constexpr L10nKey<> shelfPickTitle{3418};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3408}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3409};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3410}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3411}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3412};
+inline constexpr L10nKey<> shelfPickEyebrow{3413};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3414}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3415};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3416}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3417}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3418};
+inline constexpr L10nKey<> shelfPickTitle{3419};
 
 } // namespace L10n

@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3541};
-inline constexpr L10nKey<qint64> storyAskEmpty{3542}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3543};
-inline constexpr L10nKey<> storyAskLastChapter{3544};
-inline constexpr L10nKey<> storyAskRetry{3545};
-inline constexpr L10nKey<> storyAskSend{3546};
-inline constexpr L10nKey<> storyAskThinking{3547};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3548}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3549}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3550};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3551}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3552}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3553}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3554}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3555};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3556}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3557}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3558};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3559}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3560};
-inline constexpr L10nKey<> storyCodexFactions{3561};
-inline constexpr L10nKey<> storyCodexFirstMet{3562};
-inline constexpr L10nKey<> storyCodexOftenWith{3563};
-inline constexpr L10nKey<> storyCodexOther{3564};
-inline constexpr L10nKey<> storyCodexPeople{3565};
-inline constexpr L10nKey<> storyCodexPlaces{3566};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3567}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3568};
-inline constexpr L10nKey<> storyCodexSortRecent{3569};
-inline constexpr L10nKey<> storyCodexTechniques{3570};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3571}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3572};
-inline constexpr L10nKey<> storyCodexWriting{3573};
-inline constexpr L10nKey<> storyEmpty{3574};
-inline constexpr L10nKey<qint64> storyGoToChapter{3575}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3576}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3577};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3578}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3579};
-inline constexpr L10nKey<> storyLastTimeListen{3580};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3581}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3582};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3583}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3584};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3585}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3586};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3587}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3588};
-inline constexpr L10nKey<> storySkimLabel{3589};
-inline constexpr L10nKey<> storySoFarTitle{3590};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3591}; // (chapter)
-inline constexpr L10nKey<> storyStop{3592};
-inline constexpr L10nKey<> storyTabAsk{3593};
-inline constexpr L10nKey<> storyTabPeople{3594};
-inline constexpr L10nKey<> storyTabRecap{3595};
+inline constexpr L10nKey<> storyAskClear{3542};
+inline constexpr L10nKey<qint64> storyAskEmpty{3543}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3544};
+inline constexpr L10nKey<> storyAskLastChapter{3545};
+inline constexpr L10nKey<> storyAskRetry{3546};
+inline constexpr L10nKey<> storyAskSend{3547};
+inline constexpr L10nKey<> storyAskThinking{3548};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3549}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3550}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3551};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3552}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3553}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3554}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3555}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3556};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3557}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3558}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3559};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3560}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3561};
+inline constexpr L10nKey<> storyCodexFactions{3562};
+inline constexpr L10nKey<> storyCodexFirstMet{3563};
+inline constexpr L10nKey<> storyCodexOftenWith{3564};
+inline constexpr L10nKey<> storyCodexOther{3565};
+inline constexpr L10nKey<> storyCodexPeople{3566};
+inline constexpr L10nKey<> storyCodexPlaces{3567};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3568}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3569};
+inline constexpr L10nKey<> storyCodexSortRecent{3570};
+inline constexpr L10nKey<> storyCodexTechniques{3571};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3572}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3573};
+inline constexpr L10nKey<> storyCodexWriting{3574};
+inline constexpr L10nKey<> storyEmpty{3575};
+inline constexpr L10nKey<qint64> storyGoToChapter{3576}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3577}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3578};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3579}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3580};
+inline constexpr L10nKey<> storyLastTimeListen{3581};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3582}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3583};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3584}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3585};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3586}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3587};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3588}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3589};
+inline constexpr L10nKey<> storySkimLabel{3590};
+inline constexpr L10nKey<> storySoFarTitle{3591};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3592}; // (chapter)
+inline constexpr L10nKey<> storyStop{3593};
+inline constexpr L10nKey<> storyTabAsk{3594};
+inline constexpr L10nKey<> storyTabPeople{3595};
+inline constexpr L10nKey<> storyTabRecap{3596};
 
 } // namespace L10n

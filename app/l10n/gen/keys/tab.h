@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> tabDescBooks{3596};
-inline constexpr L10nKey<> tabDescCommunity{3597};
-inline constexpr L10nKey<> tabDescDiscover{3598};
-inline constexpr L10nKey<> tabDescDownloads{3599};
-inline constexpr L10nKey<> tabDescMarks{3600};
-inline constexpr L10nKey<> tabDescSearch{3601};
-inline constexpr L10nKey<> tabDescStats{3602};
-inline constexpr L10nKey<> tabDescVocabulary{3603};
+inline constexpr L10nKey<> tabDescBooks{3597};
+inline constexpr L10nKey<> tabDescCommunity{3598};
+inline constexpr L10nKey<> tabDescDiscover{3599};
+inline constexpr L10nKey<> tabDescDownloads{3600};
+inline constexpr L10nKey<> tabDescMarks{3601};
+inline constexpr L10nKey<> tabDescSearch{3602};
+inline constexpr L10nKey<> tabDescStats{3603};
+inline constexpr L10nKey<> tabDescVocabulary{3604};
 
 } // namespace L10n

@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3604}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3605}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3606}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3607}; // (count)
-inline constexpr L10nKey<> timeNow{3608};
-inline constexpr L10nKey<qint64> timeYearsShort{3609}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3605}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3606}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3607}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3608}; // (count)
+inline constexpr L10nKey<> timeNow{3609};
+inline constexpr L10nKey<qint64> timeYearsShort{3610}; // (count)
 
 } // namespace L10n

@@ -10,234 +10,234 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3610}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3611};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3612};
-inline constexpr L10nKey<> ttsCastChosenByYou{3613};
-inline constexpr L10nKey<> ttsCastEmptyAi{3614};
-inline constexpr L10nKey<> ttsCastEmptyBody{3615};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3616};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3617};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3618};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3619}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3620};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3621};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3622};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3623};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3624};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3625};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3626};
-inline constexpr L10nKey<> ttsCastGender{3627};
-inline constexpr L10nKey<> ttsCastGenderFemale{3628};
-inline constexpr L10nKey<> ttsCastGenderMale{3629};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3630};
-inline constexpr L10nKey<> ttsCastHide{3631};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3632};
-inline constexpr L10nKey<> ttsCastIntro{3633};
-inline constexpr L10nKey<qint64> ttsCastLines{3634}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3635};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3636};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3637};
-inline constexpr L10nKey<> ttsCastOpen{3638};
-inline constexpr L10nKey<> ttsCastPackGet{3639};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3640}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3641};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3642}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3643};
-inline constexpr L10nKey<> ttsCastPicture{3644};
-inline constexpr L10nKey<> ttsCastPictureChange{3645};
-inline constexpr L10nKey<> ttsCastPictureHint{3646};
-inline constexpr L10nKey<> ttsCastPictureRemove{3647};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3648}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3649};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3650}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3651};
-inline constexpr L10nKey<> ttsCastResetTuning{3652};
-inline constexpr L10nKey<> ttsCastResetVoice{3653};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3654};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3655};
-inline constexpr L10nKey<> ttsCastSpeed{3656};
-inline constexpr L10nKey<> ttsCastStopPreview{3657};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3658};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3659};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3660};
-inline constexpr L10nKey<> ttsCinematicTitle{3661};
-inline constexpr L10nKey<> ttsControlNextParagraph{3662};
-inline constexpr L10nKey<> ttsControlPause{3663};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3664};
-inline constexpr L10nKey<> ttsControlResume{3665};
-inline constexpr L10nKey<> ttsControlSettings{3666};
-inline constexpr L10nKey<> ttsControlStop{3667};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3668}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3669};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3670};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3671};
-inline constexpr L10nKey<> ttsDownloadCancelled{3672};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3673}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3674};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3675}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3676};
-inline constexpr L10nKey<> ttsDownloadInstalled{3677};
-inline constexpr L10nKey<> ttsDownloadQueued{3678};
-inline constexpr L10nKey<> ttsDownloadVerifying{3679};
-inline constexpr L10nKey<> ttsFirstUseBody{3680};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3681}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3682};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3683}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3684};
-inline constexpr L10nKey<> ttsFirstUseTitle{3685};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3686}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3687}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3688};
-inline constexpr L10nKey<> ttsLoadingPreparing{3689};
-inline constexpr L10nKey<> ttsLoadingTip1{3690};
-inline constexpr L10nKey<> ttsLoadingTip10{3691};
-inline constexpr L10nKey<> ttsLoadingTip11{3692};
-inline constexpr L10nKey<> ttsLoadingTip12{3693};
-inline constexpr L10nKey<> ttsLoadingTip13{3694};
-inline constexpr L10nKey<> ttsLoadingTip14{3695};
-inline constexpr L10nKey<> ttsLoadingTip15{3696};
-inline constexpr L10nKey<> ttsLoadingTip16{3697};
-inline constexpr L10nKey<> ttsLoadingTip17{3698};
-inline constexpr L10nKey<> ttsLoadingTip18{3699};
-inline constexpr L10nKey<> ttsLoadingTip19{3700};
-inline constexpr L10nKey<> ttsLoadingTip2{3701};
-inline constexpr L10nKey<> ttsLoadingTip20{3702};
-inline constexpr L10nKey<> ttsLoadingTip21{3703};
-inline constexpr L10nKey<> ttsLoadingTip22{3704};
-inline constexpr L10nKey<> ttsLoadingTip23{3705};
-inline constexpr L10nKey<> ttsLoadingTip24{3706};
-inline constexpr L10nKey<> ttsLoadingTip3{3707};
-inline constexpr L10nKey<> ttsLoadingTip4{3708};
-inline constexpr L10nKey<> ttsLoadingTip5{3709};
-inline constexpr L10nKey<> ttsLoadingTip6{3710};
-inline constexpr L10nKey<> ttsLoadingTip7{3711};
-inline constexpr L10nKey<> ttsLoadingTip8{3712};
-inline constexpr L10nKey<> ttsLoadingTip9{3713};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3714};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3715};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3716};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3717};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3718};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3719};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3720};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3721};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3722};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3723};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3724};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3725};
-inline constexpr L10nKey<> ttsPlayerLock{3726};
-inline constexpr L10nKey<> ttsPlayerNowListening{3727};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3728}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3729};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3730};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3731};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3732}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3733};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3734};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3735};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3736};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3737};
-inline constexpr L10nKey<> ttsSettingsManageRules{3738};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3739};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3740};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3741};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3742};
-inline constexpr L10nKey<> ttsSettingsVoice{3743};
-inline constexpr L10nKey<> ttsSleepCancel{3744};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3745};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3746}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3747}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3748};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3749}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3750};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3751};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3752};
-inline constexpr L10nKey<const QString &> ttsSpeechFailed{3753}; // (engine)
-inline constexpr L10nKey<> ttsSpeechFailedNoSound{3754};
-inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3755};
-inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3756};
-inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3757};
-inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3758};
-inline constexpr L10nKey<> ttsSpeechFailedVoice{3759};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3760};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3761};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3762};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3763};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3764};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3765};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3766}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3767};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3768};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3769};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3770};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3771};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3772};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3773}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3774};
-inline constexpr L10nKey<> ttsVoicesAddShared{3775};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3776};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3777}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3778};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3779};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3780};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3781};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3782};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3783};
-inline constexpr L10nKey<> ttsVoicesDownload{3784};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3785};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3786};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3787};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3788};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3789};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3790};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3791};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3792}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3793};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3794};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3795};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3796}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3797};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3798};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3799}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3800};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3801}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3802}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3803}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3804};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3805};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3806}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3807};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3808}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3809};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3810};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3811};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3812};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3813};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3814}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3815};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3816};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3817};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3818}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3819};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3820};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3821};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3822};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3823};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3824};
-inline constexpr L10nKey<> ttsVoicesSetActive{3825};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3826};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3827};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3828}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3829}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3830};
-inline constexpr L10nKey<> ttsVoicesTabLight{3831};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3832};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3833};
-inline constexpr L10nKey<> ttsVoicesTitle{3834};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3835};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3836};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3837};
-inline constexpr L10nKey<> ttsWhoSaidThis{3838};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3611}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3612};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3613};
+inline constexpr L10nKey<> ttsCastChosenByYou{3614};
+inline constexpr L10nKey<> ttsCastEmptyAi{3615};
+inline constexpr L10nKey<> ttsCastEmptyBody{3616};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3617};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3618};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3619};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3620}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3621};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3622};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3623};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3624};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3625};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3626};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3627};
+inline constexpr L10nKey<> ttsCastGender{3628};
+inline constexpr L10nKey<> ttsCastGenderFemale{3629};
+inline constexpr L10nKey<> ttsCastGenderMale{3630};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3631};
+inline constexpr L10nKey<> ttsCastHide{3632};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3633};
+inline constexpr L10nKey<> ttsCastIntro{3634};
+inline constexpr L10nKey<qint64> ttsCastLines{3635}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3636};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3637};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3638};
+inline constexpr L10nKey<> ttsCastOpen{3639};
+inline constexpr L10nKey<> ttsCastPackGet{3640};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3641}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3642};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3643}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3644};
+inline constexpr L10nKey<> ttsCastPicture{3645};
+inline constexpr L10nKey<> ttsCastPictureChange{3646};
+inline constexpr L10nKey<> ttsCastPictureHint{3647};
+inline constexpr L10nKey<> ttsCastPictureRemove{3648};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3649}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3650};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3651}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3652};
+inline constexpr L10nKey<> ttsCastResetTuning{3653};
+inline constexpr L10nKey<> ttsCastResetVoice{3654};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3655};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3656};
+inline constexpr L10nKey<> ttsCastSpeed{3657};
+inline constexpr L10nKey<> ttsCastStopPreview{3658};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3659};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3660};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3661};
+inline constexpr L10nKey<> ttsCinematicTitle{3662};
+inline constexpr L10nKey<> ttsControlNextParagraph{3663};
+inline constexpr L10nKey<> ttsControlPause{3664};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3665};
+inline constexpr L10nKey<> ttsControlResume{3666};
+inline constexpr L10nKey<> ttsControlSettings{3667};
+inline constexpr L10nKey<> ttsControlStop{3668};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3669}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3670};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3671};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3672};
+inline constexpr L10nKey<> ttsDownloadCancelled{3673};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3674}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3675};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3676}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3677};
+inline constexpr L10nKey<> ttsDownloadInstalled{3678};
+inline constexpr L10nKey<> ttsDownloadQueued{3679};
+inline constexpr L10nKey<> ttsDownloadVerifying{3680};
+inline constexpr L10nKey<> ttsFirstUseBody{3681};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3682}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3683};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3684}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3685};
+inline constexpr L10nKey<> ttsFirstUseTitle{3686};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3687}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3688}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3689};
+inline constexpr L10nKey<> ttsLoadingPreparing{3690};
+inline constexpr L10nKey<> ttsLoadingTip1{3691};
+inline constexpr L10nKey<> ttsLoadingTip10{3692};
+inline constexpr L10nKey<> ttsLoadingTip11{3693};
+inline constexpr L10nKey<> ttsLoadingTip12{3694};
+inline constexpr L10nKey<> ttsLoadingTip13{3695};
+inline constexpr L10nKey<> ttsLoadingTip14{3696};
+inline constexpr L10nKey<> ttsLoadingTip15{3697};
+inline constexpr L10nKey<> ttsLoadingTip16{3698};
+inline constexpr L10nKey<> ttsLoadingTip17{3699};
+inline constexpr L10nKey<> ttsLoadingTip18{3700};
+inline constexpr L10nKey<> ttsLoadingTip19{3701};
+inline constexpr L10nKey<> ttsLoadingTip2{3702};
+inline constexpr L10nKey<> ttsLoadingTip20{3703};
+inline constexpr L10nKey<> ttsLoadingTip21{3704};
+inline constexpr L10nKey<> ttsLoadingTip22{3705};
+inline constexpr L10nKey<> ttsLoadingTip23{3706};
+inline constexpr L10nKey<> ttsLoadingTip24{3707};
+inline constexpr L10nKey<> ttsLoadingTip3{3708};
+inline constexpr L10nKey<> ttsLoadingTip4{3709};
+inline constexpr L10nKey<> ttsLoadingTip5{3710};
+inline constexpr L10nKey<> ttsLoadingTip6{3711};
+inline constexpr L10nKey<> ttsLoadingTip7{3712};
+inline constexpr L10nKey<> ttsLoadingTip8{3713};
+inline constexpr L10nKey<> ttsLoadingTip9{3714};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3715};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3716};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3717};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3718};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3719};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3720};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3721};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3722};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3723};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3724};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3725};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3726};
+inline constexpr L10nKey<> ttsPlayerLock{3727};
+inline constexpr L10nKey<> ttsPlayerNowListening{3728};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3729}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3730};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3731};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3732};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3733}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3734};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3735};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3736};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3737};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3738};
+inline constexpr L10nKey<> ttsSettingsManageRules{3739};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3740};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3741};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3742};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3743};
+inline constexpr L10nKey<> ttsSettingsVoice{3744};
+inline constexpr L10nKey<> ttsSleepCancel{3745};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3746};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3747}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3748}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3749};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3750}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3751};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3752};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3753};
+inline constexpr L10nKey<const QString &> ttsSpeechFailed{3754}; // (engine)
+inline constexpr L10nKey<> ttsSpeechFailedNoSound{3755};
+inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3756};
+inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3757};
+inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3758};
+inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3759};
+inline constexpr L10nKey<> ttsSpeechFailedVoice{3760};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3761};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3762};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3763};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3764};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3765};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3766};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3767}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3768};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3769};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3770};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3771};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3772};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3773};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3774}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3775};
+inline constexpr L10nKey<> ttsVoicesAddShared{3776};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3777};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3778}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3779};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3780};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3781};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3782};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3783};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3784};
+inline constexpr L10nKey<> ttsVoicesDownload{3785};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3786};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3787};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3788};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3789};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3790};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3791};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3792};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3793}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3794};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3795};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3796};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3797}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3798};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3799};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3800}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3801};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3802}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3803}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3804}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3805};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3806};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3807}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3808};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3809}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3810};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3811};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3812};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3813};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3814};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3815}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3816};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3817};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3818};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3819}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3820};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3821};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3822};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3823};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3824};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3825};
+inline constexpr L10nKey<> ttsVoicesSetActive{3826};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3827};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3828};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3829}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3830}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3831};
+inline constexpr L10nKey<> ttsVoicesTabLight{3832};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3833};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3834};
+inline constexpr L10nKey<> ttsVoicesTitle{3835};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3836};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3837};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3838};
+inline constexpr L10nKey<> ttsWhoSaidThis{3839};
 
 } // namespace L10n

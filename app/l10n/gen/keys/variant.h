@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> variantAi{3839};
-inline constexpr L10nKey<> variantAiPartial{3840};
-inline constexpr L10nKey<> variantAiUnavailable{3841};
-inline constexpr L10nKey<> variantPickerLabel{3842};
-inline constexpr L10nKey<> variantSwitchNote{3843};
-inline constexpr L10nKey<> variantWeb{3844};
-inline constexpr L10nKey<> variantWebPlus{3845};
+inline constexpr L10nKey<> variantAi{3840};
+inline constexpr L10nKey<> variantAiPartial{3841};
+inline constexpr L10nKey<> variantAiUnavailable{3842};
+inline constexpr L10nKey<> variantPickerLabel{3843};
+inline constexpr L10nKey<> variantSwitchNote{3844};
+inline constexpr L10nKey<> variantWeb{3845};
+inline constexpr L10nKey<> variantWebPlus{3846};
 
 } // namespace L10n

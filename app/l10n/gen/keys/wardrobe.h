@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3846}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3847};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3848}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3849};
-inline constexpr L10nKey<> wardrobeGift{3850};
-inline constexpr L10nKey<> wardrobeKindAvatar{3851};
-inline constexpr L10nKey<> wardrobeKindFrame{3852};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3853}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3854};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3855}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3856};
-inline constexpr L10nKey<> wardrobeNotListed{3857};
-inline constexpr L10nKey<> wardrobeRowHint{3858};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3859}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3860};
-inline constexpr L10nKey<> wardrobeSectionSeason{3861};
-inline constexpr L10nKey<> wardrobeSectionShop{3862};
-inline constexpr L10nKey<> wardrobeSectionYours{3863};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3864}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3865};
-inline constexpr L10nKey<> wardrobeShopHint{3866};
-inline constexpr L10nKey<> wardrobeSignIn{3867};
-inline constexpr L10nKey<> wardrobeSignInAction{3868};
-inline constexpr L10nKey<> wardrobeStatusPlain{3869};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3870}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3871}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3872};
-inline constexpr L10nKey<> wardrobeTabAvatars{3873};
-inline constexpr L10nKey<> wardrobeTabFrames{3874};
-inline constexpr L10nKey<> wardrobeTakeOff{3875};
-inline constexpr L10nKey<> wardrobeTitle{3876};
-inline constexpr L10nKey<> wardrobeWear{3877};
-inline constexpr L10nKey<> wardrobeWearFailed{3878};
-inline constexpr L10nKey<> wardrobeWearing{3879};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3847}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3848};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3849}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3850};
+inline constexpr L10nKey<> wardrobeGift{3851};
+inline constexpr L10nKey<> wardrobeKindAvatar{3852};
+inline constexpr L10nKey<> wardrobeKindFrame{3853};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3854}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3855};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3856}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3857};
+inline constexpr L10nKey<> wardrobeNotListed{3858};
+inline constexpr L10nKey<> wardrobeRowHint{3859};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3860}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3861};
+inline constexpr L10nKey<> wardrobeSectionSeason{3862};
+inline constexpr L10nKey<> wardrobeSectionShop{3863};
+inline constexpr L10nKey<> wardrobeSectionYours{3864};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3865}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3866};
+inline constexpr L10nKey<> wardrobeShopHint{3867};
+inline constexpr L10nKey<> wardrobeSignIn{3868};
+inline constexpr L10nKey<> wardrobeSignInAction{3869};
+inline constexpr L10nKey<> wardrobeStatusPlain{3870};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3871}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3872}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3873};
+inline constexpr L10nKey<> wardrobeTabAvatars{3874};
+inline constexpr L10nKey<> wardrobeTabFrames{3875};
+inline constexpr L10nKey<> wardrobeTakeOff{3876};
+inline constexpr L10nKey<> wardrobeTitle{3877};
+inline constexpr L10nKey<> wardrobeWear{3878};
+inline constexpr L10nKey<> wardrobeWearFailed{3879};
+inline constexpr L10nKey<> wardrobeWearing{3880};
 
 } // namespace L10n

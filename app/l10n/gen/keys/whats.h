@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3880};
-inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3881}; // (version)
-inline constexpr L10nKey<> whatsNewSeeEarlier{3882};
+inline constexpr L10nKey<> whatsNewGotIt{3881};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3882}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3883};
 
 } // namespace L10n

@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3883};
-inline constexpr L10nKey<> wifiPageDropHint{3884};
-inline constexpr L10nKey<> wifiPageEyebrow{3885};
-inline constexpr L10nKey<> wifiPageFooter{3886};
-inline constexpr L10nKey<> wifiPageLost{3887};
-inline constexpr L10nKey<> wifiPageSending{3888};
-inline constexpr L10nKey<> wifiPageSession{3889};
-inline constexpr L10nKey<> wifiPageTitle{3890};
-inline constexpr L10nKey<> wifiPageTitleItalic{3891};
-inline constexpr L10nKey<> wifiTransferCopied{3892};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3893}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3894}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3895}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3896};
-inline constexpr L10nKey<> wifiTransferHideQr{3897};
-inline constexpr L10nKey<> wifiTransferNoWifi{3898};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3899};
-inline constexpr L10nKey<> wifiTransferOnWifi{3900};
-inline constexpr L10nKey<> wifiTransferPrivacy{3901};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3902};
-inline constexpr L10nKey<> wifiTransferRestart{3903};
-inline constexpr L10nKey<> wifiTransferShowQr{3904};
-inline constexpr L10nKey<> wifiTransferStartFailed{3905};
-inline constexpr L10nKey<> wifiTransferStatusDone{3906};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3907};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3908};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3909};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3910}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3911};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3912};
-inline constexpr L10nKey<> wifiTransferStep1{3913};
-inline constexpr L10nKey<> wifiTransferStep2{3914};
-inline constexpr L10nKey<> wifiTransferStep3{3915};
-inline constexpr L10nKey<> wifiTransferStopped{3916};
-inline constexpr L10nKey<> wifiTransferTitle{3917};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3918};
+inline constexpr L10nKey<> wifiPageChoose{3884};
+inline constexpr L10nKey<> wifiPageDropHint{3885};
+inline constexpr L10nKey<> wifiPageEyebrow{3886};
+inline constexpr L10nKey<> wifiPageFooter{3887};
+inline constexpr L10nKey<> wifiPageLost{3888};
+inline constexpr L10nKey<> wifiPageSending{3889};
+inline constexpr L10nKey<> wifiPageSession{3890};
+inline constexpr L10nKey<> wifiPageTitle{3891};
+inline constexpr L10nKey<> wifiPageTitleItalic{3892};
+inline constexpr L10nKey<> wifiTransferCopied{3893};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3894}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3895}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3896}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3897};
+inline constexpr L10nKey<> wifiTransferHideQr{3898};
+inline constexpr L10nKey<> wifiTransferNoWifi{3899};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3900};
+inline constexpr L10nKey<> wifiTransferOnWifi{3901};
+inline constexpr L10nKey<> wifiTransferPrivacy{3902};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3903};
+inline constexpr L10nKey<> wifiTransferRestart{3904};
+inline constexpr L10nKey<> wifiTransferShowQr{3905};
+inline constexpr L10nKey<> wifiTransferStartFailed{3906};
+inline constexpr L10nKey<> wifiTransferStatusDone{3907};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3908};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3909};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3910};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3911}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3912};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3913};
+inline constexpr L10nKey<> wifiTransferStep1{3914};
+inline constexpr L10nKey<> wifiTransferStep2{3915};
+inline constexpr L10nKey<> wifiTransferStep3{3916};
+inline constexpr L10nKey<> wifiTransferStopped{3917};
+inline constexpr L10nKey<> wifiTransferTitle{3918};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3919};
 
 } // namespace L10n

@@ -8,7 +8,7 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> windowMaximize{3919};
-inline constexpr L10nKey<> windowRestore{3920};
+inline constexpr L10nKey<> windowMaximize{3920};
+inline constexpr L10nKey<> windowRestore{3921};
 
 } // namespace L10n

@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3921};
-inline constexpr L10nKey<> wtrLabLoginBack{3922};
-inline constexpr L10nKey<> wtrLabLoginHint{3923};
-inline constexpr L10nKey<> wtrLabLoginRequiredAction{3924};
-inline constexpr L10nKey<> wtrLabLoginRequiredBody{3925};
-inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3926};
-inline constexpr L10nKey<> wtrLabLoginTitle{3927};
+inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3922};
+inline constexpr L10nKey<> wtrLabLoginBack{3923};
+inline constexpr L10nKey<> wtrLabLoginHint{3924};
+inline constexpr L10nKey<> wtrLabLoginRequiredAction{3925};
+inline constexpr L10nKey<> wtrLabLoginRequiredBody{3926};
+inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3927};
+inline constexpr L10nKey<> wtrLabLoginTitle{3928};
 
 } // namespace L10n
