@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMetaMethod>
 #include <QObject>
+#include <utility>
 
 // The change signals of a model whose page is off screen (under the reader, under another pushed page, or in a tab
 // not chosen), held until the page shows again. The model keeps its figures current meanwhile: a page that is not
