@@ -26,6 +26,8 @@
 #include "features/reader/surfaces/paragraph/reader_selection_registry.h"
 #include "features/reader/surfaces/selection/reader_selection_scope.h"
 #include "features/stats/wiring/stats_wiring.h"
+#include "features/wallet/presentation/wallet_wiring.h"
+#include "app/root_shell.h"
 #include "support/database_closer.h"
 #include "support/quick_clicks.h"
 #include "support/quick_items.h"
@@ -36,6 +38,7 @@
 #include "support/wait_until.h"
 
 #include <QDir>
+#include <QJSValue>
 #include <algorithm>
 #include <functional>
 #include <QQuickItem>
@@ -129,14 +132,20 @@ void setScrollMode(const QString &mode)
         [mode](const ReaderPrefs &p) { return p.copyWith({.scrollMode = mode}); }));
 }
 
-// The root view shown in a 1200x820 window, the onboarding skipped and the welcome novel's reader opened.
-bool showReaderOverShell(QQuickWindow &window, RootView &view, ShownReader &r)
+// The root view shown in a 1200x820 window and the onboarding skipped: the library shows.
+bool showShell(QQuickWindow &window, RootView &view)
 {
     window.resize(1200, 820);
     if (!showRootView(window, view, 500))
         return false;
     window.requestActivate();
-    return skipOnboarding(view) && openReader(view, r);
+    return skipOnboarding(view);
+}
+
+// The same, and the welcome novel's reader opened over the library.
+bool showReaderOverShell(QQuickWindow &window, RootView &view, ShownReader &r)
+{
+    return showShell(window, view) && openReader(view, r);
 }
 
 QObject *settingsPopup(const ShownReader &r)
@@ -151,11 +160,8 @@ TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
 {
     FreshStart fresh;
     QQuickWindow window;
-    window.resize(1200, 820);
     RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
-    window.requestActivate();
-    ASSERT_TRUE(skipOnboarding(view));
+    ASSERT_TRUE(showShell(window, view));
 
     // The novel's page, then its reader, as the Read button pushes them.
     AppRouter::instance().push(kNovelPageLocation);
@@ -667,6 +673,41 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
     }
 }
 
+namespace {
+
+// Ten minutes read today already (on another device), so that every two of the recorder's writes of the reading
+// time (one each half minute) turn the day's minutes, as the screens under the reader show them.
+void seedTodaysReading()
+{
+    runTask(DatabaseService::instance().db().execute(
+        QStringLiteral("INSERT INTO daily_stats (device_id, day_key, novel_key, seconds_read, words_read) "
+                       "VALUES ('another', ?, 'n', 600, 3000)"),
+        {QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLongLong()}));
+}
+
+// After the reader's entrance, the bars' first showing and the release of what the screens left held: the frames
+// the window draws over a minute of rest, each at its time.
+QStringList framesOverAMinuteAtRest(QQuickWindow &window)
+{
+    QTest::qWait(8000);
+    QStringList drawn;
+    const QMetaObject::Connection counting = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&drawn] {
+        drawn << QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+    });
+    QTest::qWait(60000);
+    QObject::disconnect(counting);
+    return drawn;
+}
+
+// A page's property as plain values: a QML object read from C++ compares by its identity, not by what it holds.
+QVariant plainProperty(const QObject *item, const char *name)
+{
+    const QVariant value = item->property(name);
+    return value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
+}
+
+} // namespace
+
 // A minute-long test: a minute of rest in each reading mode. The welcome novel opened over the library (a fresh
 // start, the reader pushed on the root navigator as the Read button pushes it) and then left alone: nothing on
 // screen changes, so over a whole minute the window draws at most the one frame of the reader's clock turning
@@ -680,27 +721,76 @@ TEST(ReaderOverShell, AMinuteAtRestDrawsOnlyTheClocksFrame)
         // The reading time goes into the day's statistics, as in the application, and from there to the
         // library's lamp card under the reader.
         installStats();
-        // Ten minutes read today already (on another device), so that every two of the recorder's writes of the
-        // reading time (one each half minute) turn the day's minutes.
-        runTask(DatabaseService::instance().db().execute(
-            QStringLiteral("INSERT INTO daily_stats (device_id, day_key, novel_key, seconds_read, words_read) "
-                           "VALUES ('another', ?, 'n', 600, 3000)"),
-            {QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLongLong()}));
+        seedTodaysReading();
         setScrollMode(mode);
         QQuickWindow window;
         RootView view(&window);
         ShownReader r;
         ASSERT_TRUE(showReaderOverShell(window, view, r));
-        // The entrance, the bars' first showing and the release of what the screens left held.
-        QTest::qWait(8000);
-
-        QStringList drawn;
-        const QMetaObject::Connection counting = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&drawn] {
-            drawn << QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
-        });
-        QTest::qWait(60000);
-        QObject::disconnect(counting);
+        const QStringList drawn = framesOverAMinuteAtRest(window);
         EXPECT_LE(drawn.size(), 1) << "frames drawn at rest: " << drawn.join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(AppRouter::instance().path(), kReader);
     }
 }
+
+// The same minute with the reader opened over each page that follows today's reading: the statistics tab (its
+// figures, its year recap card) and the wallet pushed over the library (the day's reading minutes toward its
+// rewards, the countdown to the next daily reward). Each stays under the reader, hidden, while the reading time
+// counted every half minute changes what it would show; back from the reader, it shows the new figures at once.
+struct RestUnder {
+    const char *name;
+    const char *path;   // where the reader is opened from
+    bool pushed;        // pushed on the root navigator, else gone to in the shell
+    const char *screen; // the page's item, shown before the reader opens
+    const char *shows;  // an item of the page and what it shows of the day's reading
+    const char *figures;
+};
+
+class ReaderOverAPage : public ::testing::TestWithParam<RestUnder> {};
+
+TEST_P(ReaderOverAPage, AMinuteAtRestDrawsOnlyTheClocksFrame)
+{
+    const RestUnder &under = GetParam();
+    FreshStart fresh;
+    installStats();
+    installWallet();
+    ScreenRegistry::instance().registerScreen(QStringLiteral("StatsScreen"),
+                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Stats/StatsScreen.qml")));
+    ScreenRegistry::instance().registerScreen(QStringLiteral("WalletScreen"),
+                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Wallet/WalletScreen.qml")));
+    seedTodaysReading();
+    setScrollMode(QStringLiteral("paginated"));
+    QQuickWindow window;
+    RootView view(&window);
+    ASSERT_TRUE(showShell(window, view));
+    const QString path = QString::fromLatin1(under.path);
+    if (under.pushed)
+        AppRouter::instance().push(path);
+    else
+        AppRouter::instance().go(path);
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        page = findItemByName(view.rootItem(), QString::fromLatin1(under.screen));
+        return AppRouter::instance().path() == path && page && page->isVisible();
+    })) << "the page never showed: " << AppRouter::instance().path().toStdString();
+    QTest::qWait(1500);
+    ShownReader r;
+    ASSERT_TRUE(openReader(view, r));
+    ASSERT_FALSE(page->isVisible()) << "the page is not hidden under the reader";
+    QQuickItem *shows = findItemByName(view.rootItem(), QString::fromLatin1(under.shows));
+    ASSERT_NE(shows, nullptr);
+    const QVariant before = plainProperty(shows, under.figures);
+    const QStringList drawn = framesOverAMinuteAtRest(window);
+    EXPECT_LE(drawn.size(), 1) << "frames drawn at rest: " << drawn.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(AppRouter::instance().path(), kReader);
+
+    // Back on the page: by the time it shows it shows the minute's reading.
+    AppRouter::instance().pop();
+    ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
+    EXPECT_NE(plainProperty(shows, under.figures), before) << "the page shows the figures it had before the minute";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ReaderOverAPage,
+                         ::testing::Values(RestUnder{"stats", "/tab/stats", false, "timeframeChip0", "statsBody", "b"},
+                                           RestUnder{"wallet", "/wallet", true, "walletScreen", "walletScreen", "milestones"}),
+                         [](const ::testing::TestParamInfo<RestUnder> &info) { return std::string(info.param.name); });

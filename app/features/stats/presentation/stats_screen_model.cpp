@@ -73,17 +73,18 @@ StatsScreenModel::StatsScreenModel(QObject *parent) : QObject(parent)
     StatsHistorySource &source = StatsHistorySource::instance();
     connect(&source, &StatsHistorySource::historyChanged, this, [this] {
         reload();
-        emit goalChanged();
+        m_notices.notify(&StatsScreenModel::goalChanged);
     });
     if (ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>())
-        connect(prefs, &ReaderPrefsNotifier::prefsChanged, this, &StatsScreenModel::goalChanged);
-    connect(&SettingsNeighbours::instance(), &SettingsNeighbours::changed, this, &StatsScreenModel::handleChanged);
+        connect(prefs, &ReaderPrefsNotifier::prefsChanged, this, [this] { m_notices.notify(&StatsScreenModel::goalChanged); });
+    connect(&SettingsNeighbours::instance(), &SettingsNeighbours::changed, this,
+            [this] { m_notices.notify(&StatsScreenModel::handleChanged); });
     // The page's words are made here; a language chosen while the page stays in the stack makes them again.
     connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, [this] {
         reload();
-        emit choiceChanged();
-        emit novelOptionsChanged();
-        emit goalChanged();
+        m_notices.notify(&StatsScreenModel::choiceChanged);
+        m_notices.notify(&StatsScreenModel::novelOptionsChanged);
+        m_notices.notify(&StatsScreenModel::goalChanged);
     });
     const QString stored = AppScope::instance().prefs().getString(QString::fromLatin1(kMetricKey)).value_or(QString());
     if (stored == QLatin1String("chapters"))
@@ -94,6 +95,12 @@ StatsScreenModel::StatsScreenModel(QObject *parent) : QObject(parent)
     if (source.mergeDevices)
         source.mergeDevices();
     reload();
+}
+
+void StatsScreenModel::setShown(bool shown)
+{
+    if (m_notices.setShown(shown))
+        emit shownChanged();
 }
 
 StatsScreenModel::~StatsScreenModel()
@@ -108,7 +115,7 @@ void StatsScreenModel::setTimeframe(int value)
         return;
     m_choice = choice;
     m_selectedBar = -1;
-    emit choiceChanged();
+    m_notices.notify(&StatsScreenModel::choiceChanged);
     reload();
 }
 
@@ -119,7 +126,7 @@ void StatsScreenModel::setCustomRange(const QDate &start, const QDate &end)
     m_custom = start <= end ? std::pair{start, end} : std::pair{end, start};
     m_choice = StatsTimeframeChoice::custom;
     m_selectedBar = -1;
-    emit choiceChanged();
+    m_notices.notify(&StatsScreenModel::choiceChanged);
     reload();
 }
 
@@ -129,8 +136,8 @@ void StatsScreenModel::setNovelKey(const QString &key)
     if (next == m_novelKey)
         return;
     m_novelKey = next;
-    emit choiceChanged();
-    emit novelOptionsChanged();
+    m_notices.notify(&StatsScreenModel::choiceChanged);
+    m_notices.notify(&StatsScreenModel::novelOptionsChanged);
     reload();
 }
 
@@ -224,7 +231,7 @@ QCoro::Task<> StatsScreenModel::loadHours(quint64 generation, qint64 from, qint6
     if (alive.expired() || generation != m_generation)
         co_return;
     m_hours = hours;
-    emit rhythmChanged();
+    m_notices.notify(&StatsScreenModel::rhythmChanged);
 }
 
 QCoro::Task<> StatsScreenModel::loadOptions(StatsHistory history)
@@ -252,7 +259,7 @@ QCoro::Task<> StatsScreenModel::loadOptions(StatsHistory history)
                                 {"coverPath", path.value_or(QString())}});
     }
     m_novelOptions = list;
-    emit novelOptionsChanged();
+    m_notices.notify(&StatsScreenModel::novelOptionsChanged);
 }
 
 void StatsScreenModel::rebuildBody()
@@ -369,9 +376,9 @@ void StatsScreenModel::rebuildBody()
         body.insert("books", books);
     }
     m_body = body;
-    emit statsChanged();
-    emit activityChanged();
-    emit rhythmChanged();
+    m_notices.notify(&StatsScreenModel::statsChanged);
+    m_notices.notify(&StatsScreenModel::activityChanged);
+    m_notices.notify(&StatsScreenModel::rhythmChanged);
 }
 
 QVariantMap StatsScreenModel::goal() const
@@ -451,8 +458,8 @@ void StatsScreenModel::setMetric(int metric)
     m_metric = StatsMetric(std::clamp(metric, 0, 2));
     static const char *names[] = {"chapters", "minutes", "words"};
     AppScope::instance().prefs().setString(QString::fromLatin1(kMetricKey), QString::fromLatin1(names[int(m_metric)]));
-    emit metricChanged();
-    emit activityChanged();
+    m_notices.notify(&StatsScreenModel::metricChanged);
+    m_notices.notify(&StatsScreenModel::activityChanged);
 }
 
 QVariantMap StatsScreenModel::activity() const
@@ -524,7 +531,7 @@ QVariantMap StatsScreenModel::activity() const
 void StatsScreenModel::toggleBar(int index)
 {
     m_selectedBar = m_selectedBar == index ? -1 : index;
-    emit activityChanged();
+    m_notices.notify(&StatsScreenModel::activityChanged);
 }
 
 int StatsScreenModel::barAt(double x, double width) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/held_notices.h"
 #include "features/stats/domain/stats_charts.h"
 #include "features/stats/domain/stats_goals.h"
 #include "features/stats/domain/timeframe_stats.h"
@@ -58,6 +59,8 @@ class StatsScreenModel : public QObject
     Q_PROPERTY(int metric READ metric NOTIFY metricChanged)
     Q_PROPERTY(QVariantMap activity READ activity NOTIFY activityChanged)
     Q_PROPERTY(QVariantMap rhythm READ rhythm NOTIFY rhythmChanged)
+    // Whether the page is on screen; while it is not, the figures keep up but the views hear of them once it is.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 public:
     static constexpr const char *kMetricKey = "stats_chart_metric";
 
@@ -101,6 +104,9 @@ public:
 
     Q_INVOKABLE bool twoColumns(double width) const { return statsTwoColumns(width); }
 
+    bool shown() const { return m_notices.shown(); }
+    void setShown(bool shown);
+
 signals:
     void choiceChanged();
     void novelOptionsChanged();
@@ -110,6 +116,7 @@ signals:
     void metricChanged();
     void activityChanged();
     void rhythmChanged();
+    void shownChanged();
 
 private:
     StatsWindow window() const;
@@ -135,4 +142,5 @@ private:
     QVariantList m_novelOptions;
     quint64 m_generation = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    HeldNotices m_notices{this};
 };

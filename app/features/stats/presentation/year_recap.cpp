@@ -69,7 +69,8 @@ QString YearRecapModel::error() const
 YearRecapModel::YearRecapModel(QObject *parent) : QObject(parent)
 {
     // The card and the pages are worded when read.
-    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &YearRecapModel::statsChanged);
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this,
+            [this] { m_notices.notify(&YearRecapModel::statsChanged); });
     connect(&StatsHistorySource::instance(), &StatsHistorySource::historyChanged, this, &YearRecapModel::reload);
 }
 
@@ -78,12 +79,18 @@ YearRecapModel::~YearRecapModel()
     *m_alive = false;
 }
 
+void YearRecapModel::setShown(bool shown)
+{
+    if (m_notices.setShown(shown))
+        emit shownChanged();
+}
+
 void YearRecapModel::setYear(int year)
 {
     if (year == m_year)
         return;
     m_year = year;
-    emit yearChanged();
+    m_notices.notify(&YearRecapModel::yearChanged);
     reload();
 }
 
@@ -102,7 +109,7 @@ void YearRecapModel::reload()
         m_stats.reset();
         m_failure.reset();
         m_pages.clear();
-        emit statsChanged();
+        m_notices.notify(&YearRecapModel::statsChanged);
     }
     m_shownWindow = window;
     if (!window)
@@ -155,7 +162,7 @@ QCoro::Task<> YearRecapModel::load(quint64 generation, qint64 from, qint64 to)
         m_hours = hours;
         m_pages = pagesFor(m_year, *m_stats, m_hours);
     }
-    emit statsChanged();
+    m_notices.notify(&YearRecapModel::statsChanged);
 }
 
 QVariantMap YearRecapModel::card() const

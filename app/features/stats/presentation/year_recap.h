@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/held_notices.h"
+
 #include "features/stats/domain/timeframe_stats.h"
 
 #include <QCoro/QCoroTask>
@@ -45,6 +47,9 @@ class YearRecapModel : public QObject
     Q_PROPERTY(QVariantMap pages READ pages NOTIFY statsChanged)
     // The card: {"title", "body"} when the flag, the date and an hour of reading allow it, else empty.
     Q_PROPERTY(QVariantMap card READ card NOTIFY statsChanged)
+    // Whether its card or recap is on screen; while neither is, the figures keep up but the views hear of them
+    // once it shows.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 public:
     explicit YearRecapModel(QObject *parent = nullptr);
     ~YearRecapModel() override;
@@ -59,6 +64,8 @@ public:
     bool hasPages() const { return m_stats && m_stats->seconds >= 60; }
     QVariantMap pages() const { return m_pages; }
     QVariantMap card() const;
+    bool shown() const { return m_notices.shown(); }
+    void setShown(bool shown);
 
     // Tests: the figures and the hours of a window instead of the history's.
     std::function<QCoro::Task<TimeframeStats>(StatsTimeframe)> statsOf;
@@ -69,6 +76,7 @@ public:
 signals:
     void yearChanged();
     void statsChanged();
+    void shownChanged();
 
 private:
     void reload();
@@ -84,6 +92,7 @@ private:
     QVariantMap m_pages;
     quint64 m_generation = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    HeldNotices m_notices{this};
 };
 
 // The recap's dial of the hours of the day: a sector per hour from 0.36 to at most 0.92 of the radius by its

@@ -18,7 +18,7 @@ Flickable {
     signal openRecap(int year)
 
     // The year the recap card offers, loaded once for both layouts' cards.
-    YearRecapModel { id: yearRecap; objectName: "yearRecapCardModel" }
+    YearRecapModel { id: yearRecap; objectName: "yearRecapCardModel"; shown: body.visible }
     Component.onCompleted: {
         yearRecap.offerForToday()
         // Walked by a screen reader, each entry of the one-column order is a stop of its own, read as one; the

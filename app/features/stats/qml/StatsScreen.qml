@@ -15,7 +15,8 @@ FloatingSubpageScaffold {
     scrollUnder: false
     desktopMaxWidth: 1160
 
-    StatsScreenModel { id: stats; objectName: "statsModel" }
+    // Off screen (under the reader, or another tab chosen) the figures keep up without redrawing the page.
+    StatsScreenModel { id: stats; objectName: "statsModel"; shown: page.visible }
 
     CrossDeviceModel { id: devices; objectName: "crossDevices" }
     Component.onCompleted: devices.refresh()

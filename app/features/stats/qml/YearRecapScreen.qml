@@ -49,7 +49,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     background: Rectangle { color: AppColors.background }
 
-    YearRecapModel { id: recap }
+    YearRecapModel { id: recap; shown: screen.visible }
     Connections {
         target: StatsCardShareService
         function onDone(path) {

@@ -8,7 +8,11 @@ import Velmora.Wallet
 Column {
     id: card
     objectName: "dailyRewardCard"
-    readonly property var daily: WalletView.daily
+    // The day's reward and the time to the next one, a countdown that turns each minute, taken only while the
+    // card is on screen: under the reader it made the window draw a frame a minute for nobody. The last values
+    // stand meanwhile, and the card is current again in its first frame back.
+    property var daily: WalletView.daily
+    Binding { target: card; property: "daily"; when: card.visible; value: WalletView.daily; restoreMode: Binding.RestoreNone }
     padding: 16
     spacing: 12
 

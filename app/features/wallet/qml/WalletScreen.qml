@@ -13,6 +13,14 @@ FloatingSubpageScaffold {
     property var args
     path: "/wallet"
     title: AppLocalizations.of.tr("coinsWelcomeTitle")
+    // What changes at rest (the day's reading minutes toward the reading rewards, counted every half minute
+    // while a book is open; the ad-free time left), taken only while the page is on screen: under the reader it
+    // made the window draw frames nobody saw. The last values stand meanwhile, and the page is current again in
+    // its first frame back.
+    property var milestones: WalletView.milestones
+    property var banner: WalletView.banner
+    Binding { target: page; property: "milestones"; when: page.visible; value: WalletView.milestones; restoreMode: Binding.RestoreNone }
+    Binding { target: page; property: "banner"; when: page.visible; value: WalletView.banner; restoreMode: Binding.RestoreNone }
 
     Component.onCompleted: {
         WalletPopups.attach(page)
@@ -132,8 +140,8 @@ FloatingSubpageScaffold {
 
                         AdFreeBanner {
                             width: parent.width
-                            visible: WalletView.banner.shown === true
-                            info: WalletView.banner
+                            visible: page.banner.shown === true
+                            info: page.banner
                             onClicked: WalletPopups.showAdFreeSheet(page, "wallet")
                         }
 
@@ -151,8 +159,8 @@ FloatingSubpageScaffold {
 
                         ReadingMilestoneTile {
                             width: parent.width
-                            visible: WalletView.milestones.title !== undefined
-                            milestones: WalletView.milestones
+                            visible: page.milestones.title !== undefined
+                            milestones: page.milestones
                         }
 
                         WelcomeBonusTile {
