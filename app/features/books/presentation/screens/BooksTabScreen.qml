@@ -35,154 +35,6 @@ Item {
     readonly property bool narrow: width < 600
     readonly property real gutter: narrow ? 16 : 24
 
-    component Cover: NovelCoverImage {
-        property var book: ({})
-        coverUrl: book.coverUrl || ""
-        localPath: book.coverPath || ""
-        title: book.title || ""
-        author: book.author || ""
-        cacheWidth: 300
-    }
-
-    component Bar: Rectangle {
-        property real value: 0
-        property real thickness: 3
-        visible: value > 0
-        height: thickness
-        radius: thickness
-        color: Qt.rgba(1, 1, 1, 0.14)
-        Rectangle {
-            width: parent.width * Math.max(0, Math.min(1, parent.value))
-            height: parent.height
-            radius: parent.radius
-            color: AppColors.accent
-        }
-    }
-
-    component ListCard: Rectangle {
-        id: row
-        property var book: ({})
-        height: 102
-        color: book.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12) : "transparent"
-        // The row keeps 20 px at its sides inside the shelf's gutter, so its text starts where the hairline
-        // between rows does (86 in from the shelf's edge).
-        RowLayout {
-            anchors { fill: parent; leftMargin: root.gutter + 20; rightMargin: root.gutter + 20; topMargin: 12; bottomMargin: 12 }
-            spacing: 14
-            SelectionTick {
-                visible: root.controller.selection.active
-                diameter: 20
-                selected: !!row.book.selected
-                Layout.alignment: Qt.AlignTop
-                Layout.topMargin: 27 - 12
-                Layout.rightMargin: 12 - 14
-            }
-            Item {
-                Layout.preferredWidth: 52
-                Layout.preferredHeight: 78
-                Rectangle {
-                    id: listCoverFrame
-                    anchors.fill: parent
-                    radius: 4
-                    clip: true
-                    color: AppColors.surface
-                    CoverZoomSource {
-                        anchors.fill: parent
-                        tag: CoverZoom.book(row.book.key || "")
-                        Cover { anchors.fill: parent; radius: listCoverFrame.radius; book: row.book }
-                    }
-                    FormatBadge { x: 4; y: 4; text: row.book.badge || ""; headphones: !!row.book.headphones }
-                }
-                CoverRibbonSlot {
-                    ribbonWidth: 13
-                    inset: 5
-                    rightSide: true
-                    itemKey: row.book.key || ""
-                    status: LibraryShelfSwitches.showRibbons ? (row.book.status || "") : ""
-                }
-            }
-            // Title, author line and sections line spread over the column: the title at the top, the sections
-            // (and the bar 5 under them) at the bottom, the author line midway.
-            ColumnLayout {
-                Layout.fillWidth: true
-                Layout.preferredHeight: ComponentRules.listRowContentHeight(1)
-                Layout.alignment: Qt.AlignTop
-                spacing: 0
-                Text {
-                    objectName: "bookListTitle"
-                    textFormat: Text.PlainText
-                    Layout.fillWidth: true
-                    text: row.book.title || ""
-                    font.family: AppTheme.serifFamily
-                    font.pixelSize: 15
-                    color: AppColors.text
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                }
-                Item { Layout.fillHeight: true }
-                RowLayout {
-                    objectName: "bookListAuthorLine"
-                    Layout.fillWidth: true
-                    Text {
-                        textFormat: Text.PlainText
-                        Layout.fillWidth: true
-                        text: row.book.author ? row.book.author : AppLocalizations.of.tr("booksUnknownAuthor")
-                        color: AppColors.textSecondary
-                        font.pixelSize: 11
-                        elide: Text.ElideRight
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        visible: text.length > 0
-                        text: row.book.lastRead || ""
-                        font.family: AppTheme.monoFamily
-                        font.pixelSize: 9
-                        color: AppColors.textMuted
-                    }
-                }
-                Item { Layout.fillHeight: true }
-                RowLayout {
-                    objectName: "bookListSectionsLine"
-                    Layout.fillWidth: true
-                    Text {
-                        textFormat: Text.PlainText
-                        Layout.fillWidth: true
-                        text: AppLocalizations.of.tr("settingsStorageSectionCount", row.book.sections || 0)
-                        font.family: AppTheme.monoFamily
-                        font.pixelSize: 9
-                        color: AppColors.textMuted
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        visible: (row.book.progress || 0) > 0
-                        text: AppLocalizations.of.tr("booksCardPercentRead", row.book.percent || 0)
-                        font.pixelSize: 10
-                        color: AppColors.accentInk
-                    }
-                }
-                Bar {
-                    objectName: "bookListBar"
-                    Layout.fillWidth: true
-                    Layout.topMargin: visible ? 5 : 0
-                    thickness: 2.5
-                    value: row.book.progress || 0
-                }
-            }
-        }
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            onClicked: mouse => {
-                if (mouse.button === Qt.RightButton)
-                    root.longPress(row.book.key)
-                else
-                    root.tap(row.book.key)
-            }
-            onPressAndHold: root.longPress(row.book.key)
-        }
-    }
-
     Rectangle { anchors.fill: parent; color: AppColors.background }
 
     BooksSortSheet {
@@ -558,145 +410,13 @@ Item {
                 }
             }
 
-            // Nothing at all on the shelf; the column scrolls when the window is too short for it.
-            Flickable {
+            // Nothing at all on the shelf.
+            BooksEmptyView {
                 objectName: "booksEmptyView"
                 anchors.fill: parent
                 visible: root.controller.showEmpty
-                contentWidth: width
-                contentHeight: Math.max(height, emptyColumn.implicitHeight + 32)
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
-            ColumnLayout {
-                id: emptyColumn
-                x: (parent.width - width) / 2
-                y: Math.max(16, (parent.height - implicitHeight) / 2)
-                width: Math.min(root.width - 2 * root.gutter, 420)
-                spacing: 14
-                Text {
-                    textFormat: Text.PlainText
-                    objectName: "booksEmptyCounter"
-                    Layout.fillWidth: true
-                    text: AppLocalizations.of.tr("booksImportsEmpty")
-                    horizontalAlignment: Text.AlignHCenter
-                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: AppTheme.tracking(1.2, text)
-                    color: AppColors.textMuted
-                }
-                Text {
-                    objectName: "booksEmptyTitle"
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    textFormat: Text.StyledText
-                    text: ComponentRules.plainForAutoText(AppLocalizations.of.tr("booksBringYourOwnLine1")) + "<br>"
-                          + "<i><font color=\"" + AppColors.accent + "\">"
-                          + ComponentRules.plainForAutoText(AppLocalizations.of.tr("booksBringYourOwnLine2")) + "</font></i>"
-                    font.family: AppTheme.serifFamily
-                    font.pixelSize: 30
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: AppTheme.lineStep(font, 1.05)
-                    wrapMode: Text.Wrap
-                    color: AppColors.text
-                }
-                // A shelf: three spines standing on its baseline and an empty slot waiting for the next book.
-                Item {
-                    objectName: "booksEmptyShelf"
-                    Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: 200
-                    implicitHeight: 150
-                    Repeater {
-                        model: [{ x: 14, w: 38, h: 110 }, { x: 60, w: 32, h: 90 }, { x: 98, w: 42, h: 130 }]
-                        delegate: Item {
-                            required property var modelData
-                            clip: true
-                            x: modelData.x
-                            y: 149 - modelData.h
-                            width: modelData.w
-                            height: modelData.h
-                            Rectangle {
-                                anchors.fill: parent
-                                anchors.bottomMargin: -4 // rounded at the top only: the bottom corners hide under the baseline
-                                radius: 4
-                                color: AppColors.surfaceRaised
-                                border.width: 1
-                                border.color: AppColors.border
-                            }
-                            Rectangle { width: parent.width * 0.5; height: 1; color: AppColors.border; x: (parent.width - width) / 2; y: 14 }
-                            Rectangle { width: parent.width * 0.35; height: 1; color: AppColors.border; x: (parent.width - width) / 2; y: 20 }
-                        }
-                    }
-                    Rectangle {
-                        x: 148; y: 49; width: 38; height: 100
-                        radius: 4
-                        color: "transparent"
-                        border.width: 1
-                        border.color: AppColors.accent
-                        AppIcon { anchors.centerIn: parent; name: "add"; size: 18; color: AppColors.accent }
-                    }
-                    Rectangle { x: 0; y: 149; width: 200; height: 1; color: AppColors.border }
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    Layout.fillWidth: true
-                    text: AppLocalizations.of.tr("booksEmptyDescription") + " " + AppLocalizations.of.tr("booksEmptyDropHint")
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    color: AppColors.textSecondary
-                }
-                // The import action: the import sheet.
-                AbstractButton {
-                    objectName: "booksEmptyAdd"
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 6
-                    implicitWidth: emptyAddRow.implicitWidth + 36
-                    implicitHeight: 44
-                    onClicked: BookIntake.showImportSheet()
-                    background: Rectangle { radius: 12; color: AppColors.accent }
-                    contentItem: Item {
-                        Row {
-                            id: emptyAddRow
-                            anchors.centerIn: parent
-                            spacing: 8
-                            AppIcon { name: "folder_open"; size: 20; color: AppColors.onAccent; anchors.verticalCenter: parent.verticalCenter }
-                            Text {
-                                textFormat: Text.PlainText
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: AppLocalizations.of.tr("booksAddBook")
-                                font.pixelSize: 15
-                                font.weight: Font.Medium
-                                color: AppColors.onAccent
-                            }
-                        }
-                    }
-                    HoverHandler { cursorShape: Qt.PointingHandCursor }
-                    Accessible.name: AppLocalizations.of.tr("booksAddBook")
-                }
-                // The browse-free action: the sheet of free public-domain sources.
-                AbstractButton {
-                    objectName: "booksEmptyBrowseFree"
-                    Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: freeRow.implicitWidth + 32
-                    implicitHeight: 38
-                    onClicked: BookIntake.showFreeSources(0)
-                    background: Rectangle { radius: height / 2; color: "transparent"; border.width: 1; border.color: AppColors.border }
-                    contentItem: Item {
-                        Row {
-                            id: freeRow
-                            anchors.centerIn: parent
-                            spacing: 8
-                            AppIcon { name: "public"; size: 18; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
-                            Text {
-                                textFormat: Text.PlainText
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: AppLocalizations.of.tr("booksBrowseFreeBraries")
-                                font.pixelSize: 14
-                                color: AppColors.text
-                            }
-                        }
-                    }
-                    HoverHandler { cursorShape: Qt.PointingHandCursor }
-                    Accessible.name: AppLocalizations.of.tr("booksBrowseFreeBraries")
-                }
-            }
+                pageWidth: root.width
+                gutter: root.gutter
             }
 
             // A filter that hides every book says so and offers to show them again (the search has its own line).
@@ -1056,7 +776,13 @@ Item {
                                 }
                                 Component {
                                     id: ownRow
-                                    ListCard { book: listSlot.modelData }
+                                    ListCard {
+                                        book: listSlot.modelData
+                                        gutter: root.gutter
+                                        selecting: root.controller.selection.active
+                                        onTapped: root.tap(book.key)
+                                        onLongPressed: root.longPress(book.key)
+                                    }
                                 }
                                 Component {
                                     id: remoteRow
