@@ -256,7 +256,8 @@ QStringList ShareImportHandler::importHandedOverFiles(const QStringList &paths, 
             passedOver.skipped << name;
         } else if (const std::optional<QString> id = takeSharedFile(path, ImportKeep::untilImported)) {
             ids << *id;
-        } else if (repeated) {
+        } else if (repeated && QFileInfo::exists(path)) {
+            // Dropped as a repeat (one gone meanwhile is no repeat, and is told as skipped).
             ++*repeated;
         }
     }
