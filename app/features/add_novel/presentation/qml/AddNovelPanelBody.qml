@@ -148,76 +148,7 @@ Item {
         root.model.resolve(panelAddress.text)
     }
 
-    // A pill at the end of the panel's field: filled (Go) or outlined (paste).
-    component FieldPill: AbstractButton {
-        id: pill
-        property string iconName: ""
-        property bool filled: false
-        readonly property color ink: filled ? "#1A1714" : AppColors.accent
-        implicitHeight: 34
-        implicitWidth: pillRow.implicitWidth + 24
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-        background: Rectangle {
-            radius: 17
-            color: pill.filled ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, pill.enabled ? 1 : 0.5)
-                               : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
-            border.width: pill.filled ? 0 : 0.5
-            border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.4)
-        }
-        contentItem: Item {
-            implicitWidth: pillRow.implicitWidth
-            implicitHeight: pillRow.implicitHeight
-            Row {
-                id: pillRow
-                anchors.centerIn: parent
-                spacing: 6
-                AppIcon {
-                    visible: pill.iconName.length > 0
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: pill.iconName
-                    size: 15
-                    color: pill.ink
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: pill.text
-                    font: AppTheme.font(AppTheme.sansFamily, 13, 600)
-                    color: pill.ink
-                }
-            }
-        }
-    }
     implicitHeight: column.implicitHeight + 40
-
-    // A report or retry entry: an icon and its label, outlined or on a tonal fill, drawn here so that the label
-    // keeps the theme's colours in the dark palette.
-    component ReportButton: Button {
-        id: report
-        property bool tonal: false
-        property string iconName: "outlined_flag"
-        property int iconSize: 16
-        background: Rectangle {
-            implicitHeight: 40
-            radius: 8
-            color: report.tonal ? AppColors.surfaceRaised : "transparent"
-            border.width: report.tonal ? 0 : 1
-            border.color: AppColors.border
-            opacity: report.down ? 0.8 : 1
-        }
-        contentItem: Item {
-            implicitWidth: reportRow.implicitWidth
-            implicitHeight: reportRow.implicitHeight
-            Row {
-                id: reportRow
-                anchors.centerIn: parent
-                spacing: 6
-                AppIcon { anchors.verticalCenter: parent.verticalCenter; visible: report.iconName !== ""; name: report.iconName; size: report.iconSize; color: AppColors.text }
-                Label { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: report.text; color: AppColors.text }
-            }
-        }
-    }
 
     // The library's category sheet for the novel just added; its door goes away when the sheet closes.
     property Component categoryDoorComponent: null
@@ -313,7 +244,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: panelField.hasText ? goPill.implicitWidth : pastePill.implicitWidth
                 height: 34
-                FieldPill {
+                AddNovelFieldPill {
                     id: goPill
                     objectName: "addNovelPanelGo"
                     anchors.right: parent.right
@@ -325,7 +256,7 @@ Item {
                     Behavior on opacity { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 140 } }
                     onClicked: root.submitPanel()
                 }
-                FieldPill {
+                AddNovelFieldPill {
                     id: pastePill
                     objectName: "addNovelPanelPaste"
                     anchors.right: parent.right
@@ -431,7 +362,7 @@ Item {
                 Label { textFormat: Text.PlainText; text: root.tr("addNovelOrStartHere"); color: AppColors.textMuted; font.pixelSize: 12 }
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.scheme.outlineVariant }
             }
-            ReportButton {
+            AddNovelReportButton {
                 objectName: "hintPickSourceButton"
                 topInset: 0; bottomInset: 0 // the face is the full 48 and stands 16 below the divider row, not inside the style's insets
                 visible: root.showBrowseOption
@@ -442,7 +373,7 @@ Item {
                 text: root.tr("addNovelPickSource")
                 onClicked: root.pickSource()
             }
-            ReportButton {
+            AddNovelReportButton {
                 objectName: "searchNovelsButton"
                 topInset: 0; bottomInset: 0 // the face is the full 48, 10 below the one above
                 visible: root.showBrowseOption
@@ -797,7 +728,7 @@ Item {
             }
             onClicked: root.model.addToLibrary()
         }
-        ReportButton {
+        AddNovelReportButton {
             opacity: root.stateOpacity
             objectName: "reportIncompleteButton"
             topInset: 0; bottomInset: 0 // its outline 8 below the add button, not the style's insets further
@@ -834,7 +765,7 @@ Item {
                 text: root.model.chaptersLoading ? root.tr("addNovelLoadingShort") : root.tr("addNovelOpenNovel")
                 onClicked: root.openNovel(root.model.novelKey)
             }
-            ReportButton {
+            AddNovelReportButton {
                 objectName: "addedDoneButton"
                 // The filled button's height, so that the row's buttons line up.
                 implicitHeight: 36
@@ -846,7 +777,7 @@ Item {
                 text: root.tr("commonDone")
                 onClicked: root.done()
             }
-            ReportButton {
+            AddNovelReportButton {
                 objectName: "addedCategoryButton"
                 // The filled button's height, so that the row's buttons line up.
                 implicitHeight: 36
@@ -936,7 +867,7 @@ Item {
                 Layout.topMargin: 12
                 Layout.fillWidth: true
                 spacing: 10
-                ReportButton {
+                AddNovelReportButton {
                     objectName: "retryResolveButton"
                     topInset: 0; bottomInset: 0 // the row's faces 20 below the tip, not the style's insets further
                     implicitHeight: 40 // the outline's own height
@@ -947,7 +878,7 @@ Item {
                     // The address in the field, as Go resolves it: a field emptied since does nothing.
                     onClicked: root.model.resolve(root.address.text)
                 }
-                ReportButton {
+                AddNovelReportButton {
                     objectName: "reportResolveErrorButton"
                     topInset: 0; bottomInset: 0
                     implicitHeight: 40

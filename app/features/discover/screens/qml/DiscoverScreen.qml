@@ -793,71 +793,10 @@ Rectangle {
     // The actions sheet of one source.
     Component {
         id: actionsSheet
-        Column {
-            objectName: "sourceActionsSheet"
-            padding: 20
-            spacing: 4
-            readonly property var target: screen.actionsTarget
-            function close() { if (screen.actionsPopup) screen.actionsPopup.done(null) }
-            Label {
-                textFormat: Text.PlainText
-                width: parent.width - 40
-                text: target.name
-                elide: Text.ElideRight
-                color: AppColors.text
-                font.family: AppTheme.serifFamily
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-                bottomPadding: 8
-            }
-            Repeater {
-                model: target.removeUrl !== "" ? ["hide", "select", "remove"] : ["hide", "select"]
-                delegate: ItemDelegate {
-                    required property string modelData
-                    objectName: "sourceAction_" + modelData
-                    width: parent.width - 40
-                    contentItem: RowLayout {
-                        spacing: 14
-                        AppIcon {
-                            name: modelData === "hide" ? "visibility_off" : modelData === "select" ? "checklist" : "delete"
-                            size: 22
-                            color: modelData === "remove" ? "#C97B6B" : AppColors.textSecondary
-                        }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 1
-                            Label {
-                                textFormat: Text.PlainText
-                                Layout.fillWidth: true
-                                text: modelData === "hide" ? screen.tr("discoverHideSource") : modelData === "select" ? screen.tr("discoverSelectSources") : screen.tr("commonRemove")
-                                color: modelData === "remove" ? "#C97B6B" : AppColors.text
-                                font.family: AppTheme.sansFamily
-                                font.pixelSize: 15
-                            }
-                            Label {
-                                textFormat: Text.PlainText
-                                visible: modelData !== "remove"
-                                Layout.fillWidth: true
-                                wrapMode: Text.Wrap
-                                text: modelData === "hide" ? screen.tr("discoverHideSourceSubtitle") : screen.tr("discoverSelectSourcesSubtitle")
-                                color: AppColors.textMuted
-                                font.family: AppTheme.sansFamily
-                                font.pixelSize: 12
-                            }
-                        }
-                    }
-                    onClicked: {
-                        const t = target
-                        parent.close()
-                        if (modelData === "hide")
-                            t.model.hide(t.host)
-                        else if (modelData === "select")
-                            t.model.enterSelection(t.host)
-                        else
-                            removeDialog.ask(t)
-                    }
-                }
-            }
+        SourceActionsSheet {
+            target: screen.actionsTarget
+            onCloseRequested: if (screen.actionsPopup) screen.actionsPopup.done(null)
+            onRemoveAsked: t => removeDialog.ask(t)
         }
     }
 

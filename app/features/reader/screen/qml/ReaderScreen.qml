@@ -642,61 +642,15 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         y: Math.max(0, topBar.y + topBar.height)
-        sourceComponent: bannerView
-    }
-    Component {
-        id: bannerView
-        Rectangle {
-            id: banner
-            objectName: "heavyVoiceBanner"
-            height: bannerColumn.implicitHeight + 24
-            color: screen.colors.bg
-            Rectangle { anchors.fill: parent; color: screen.colors.surface }
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: screen.colors.divider }
-            Column {
-                id: bannerColumn
-                x: 16
-                y: 12
-                width: parent.width - 32
-                spacing: 4
-                Row {
-                    width: parent.width
-                    spacing: 16
-                    AppIcon {
-                        name: "battery_alert"
-                        size: 24
-                        color: screen.colors.accent
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        width: parent.width - 40
-                        text: screen.bannerText
-                        wrapMode: Text.Wrap
-                        color: screen.colors.text
-                        font.pixelSize: 14
-                    }
-                }
-                Button {
-                    objectName: "heavyVoiceDismiss"
-                    anchors.right: parent.right
-                    flat: true
-                    text: AppLocalizations.of.tr("commonDismiss")
-                    contentItem: Text {
-                        textFormat: Text.PlainText
-                        text: parent.text
-                        color: screen.colors.accent
-                        font.pixelSize: 14
-                        font.weight: Font.DemiBold
-                    }
-                    onClicked: {
-                        screen.bannerText = ""
-                        screen.controller.listening.dismissHeavyVoiceNotice()
-                    }
-                }
+        sourceComponent: HeavyVoiceBanner {
+            colors: screen.colors
+            text: screen.bannerText
+            onDismissed: {
+                screen.bannerText = ""
+                screen.controller.listening.dismissHeavyVoiceNotice()
             }
         }
     }
-
     // The chapter drawer and the dialogs are made the first time they are asked for, not with the page.
     Loader {
         id: drawerSlot
