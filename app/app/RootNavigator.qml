@@ -85,13 +85,17 @@ StackView {
                 item.zoomIn(nav.depth > 1 ? nav.get(nav.depth - 2) : null)
             } else if (item.seeThrough) {
                 // It animates itself in, and the page below stays drawn under it. An immediate push still ends
-                // the page below at its exit transition's last frame (faded out): it is shown again at full
-                // opacity, or it stays invisible under the see-through page and after it leaves.
+                // the page below at its exit transition's last frame (faded out and slid half a window to the
+                // side): it is shown again in its place at full opacity, or it stays invisible (or shifted)
+                // under the see-through page and after it leaves.
                 nav.push(item, {}, StackView.Immediate)
                 if (nav.depth > 1) {
                     const below = nav.get(nav.depth - 2)
                     below.visible = true
                     below.opacity = 1
+                    below.x = 0
+                    below.y = 0
+                    below.scale = 1
                 }
             } else {
                 nav.push(item)

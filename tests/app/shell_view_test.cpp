@@ -1243,6 +1243,7 @@ TEST(ShellView, LibrarySearchOpensOverTheShell)
     QQuickItem *shell = findByType(root, "RootShellView");
     EXPECT_TRUE(shell->isVisible()) << "the shell stays drawn below";
     EXPECT_DOUBLE_EQ(shell->opacity(), 1.0) << "not faded out under the see-through page";
+    EXPECT_DOUBLE_EQ(shell->x(), 0.0) << "in its place under the see-through page, not slid half a window aside";
     auto *controller = page->property("controller").value<QObject *>();
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->property("text").toString(), "harbor");
