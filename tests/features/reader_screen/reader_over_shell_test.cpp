@@ -23,10 +23,12 @@
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+#include "features/reader/screen/reader_auto_scroll.h"
 #include "features/reader/surfaces/paragraph/reader_selection_registry.h"
 #include "features/reader/surfaces/selection/reader_selection_scope.h"
 #include "features/stats/wiring/stats_wiring.h"
 #include "features/wallet/presentation/wallet_wiring.h"
+#include "l10n/gen/keys/time.h"
 #include "app/root_shell.h"
 #include "support/database_closer.h"
 #include "support/quick_clicks.h"
@@ -154,6 +156,33 @@ QObject *settingsPopup(const ShownReader &r)
     return panel ? panel->property("popup").value<QObject *>() : nullptr;
 }
 
+// A fresh start with the reading mode set, the welcome novel's reader shown over the shell.
+struct ReaderInMode {
+    FreshStart fresh;
+    QQuickWindow window;
+    RootView view{&window};
+    ShownReader r;
+    explicit ReaderInMode(const QString &mode) { setScrollMode(mode); }
+    bool shown() { return showReaderOverShell(window, view, r); }
+};
+
+// The settings panel opened by its keys and its Reading tab clicked, once the panel has slid in.
+bool openReadingTab(QQuickWindow &window, const ShownReader &r)
+{
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    if (!waitUntil([&] { return settingsPopup(r) != nullptr; }))
+        return false;
+    QQuickItem *tab = nullptr;
+    if (!waitUntil([&] {
+            tab = shownWithText(sceneRootOf(&window), QStringLiteral("Reading"));
+            return tab && tab->mapToScene(QPointF(tab->width(), 0)).x() <= window.width();
+        }))
+        return false;
+    QTest::qWait(300); // the panel's slide
+    clickCentre(window, tab);
+    return true;
+}
+
 } // namespace
 
 TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
@@ -231,22 +260,12 @@ TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
 // goes on; the panel then closes with Escape and the reader keeps its route.
 TEST(ReaderOverShell, TheModeSwitchesInTheOpenSidePanel)
 {
-    FreshStart fresh;
-    setScrollMode(QStringLiteral("paginated"));
-    QQuickWindow window;
-    RootView view(&window);
-    ShownReader r;
-    ASSERT_TRUE(showReaderOverShell(window, view, r));
-    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(waitUntil([&] { return settingsPopup(r) != nullptr; }));
+    ReaderInMode reader(QStringLiteral("paginated"));
+    ASSERT_TRUE(reader.shown());
+    QQuickWindow &window = reader.window;
+    ShownReader &r = reader.r;
+    ASSERT_TRUE(openReadingTab(window, r));
     QQuickItem *scene = sceneRootOf(&window);
-    QQuickItem *tab = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        tab = shownWithText(scene, QStringLiteral("Reading"));
-        return tab && tab->mapToScene(QPointF(tab->width(), 0)).x() <= window.width();
-    }));
-    QTest::qWait(300); // the panel's slide
-    clickCentre(window, tab);
     QTest::qWait(400);
     const int rounds = qEnvironmentVariableIntValue("VELMORA_MODE_SWITCHES") > 0
                            ? qEnvironmentVariableIntValue("VELMORA_MODE_SWITCHES") : 10;
@@ -271,6 +290,39 @@ TEST(ReaderOverShell, TheModeSwitchesInTheOpenSidePanel)
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }));
     EXPECT_EQ(AppRouter::instance().path(), kReader);
+}
+
+// A number of minutes reads the same wherever the reader offers one: the keep-awake choices of the settings
+// panel and the auto-scroll sleep timer's chips, each opened by the pointer.
+TEST(ReaderOverShell, MinuteChoicesReadAlikeInTheSettingsAndTheSleepTimer)
+{
+    ReaderInMode reader(QStringLiteral("continuous"));
+    ASSERT_TRUE(reader.shown());
+    QQuickWindow &window = reader.window;
+    ShownReader &r = reader.r;
+    QQuickItem *scene = sceneRootOf(&window);
+    const QStringList minutes{L10n::timeMinutesShort(5), L10n::timeMinutesShort(15)};
+
+    ASSERT_TRUE(openReadingTab(window, r));
+    for (const QString &label : minutes)
+        EXPECT_TRUE(waitUntil([&] { return shownWithText(scene, label) != nullptr; })) << label.toStdString();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return popupsAtRest(&window); }));
+
+    // The bars by a click on the page, auto-scroll by its chip, then the sleep timer by the moon beside it.
+    QTest::mouseClick(&window, Qt::LeftButton, {}, r.chooser->mapToScene(QPointF(r.chooser->width() / 2, 220)).toPoint());
+    QQuickItem *autoScroll = waitForShownItem(&window, QStringLiteral("autoScrollToggle"));
+    ASSERT_NE(autoScroll, nullptr);
+    clickCentre(window, autoScroll);
+    QQuickItem *sleep = waitForShownItem(&window, QStringLiteral("sleepTimerChip"));
+    ASSERT_NE(sleep, nullptr);
+    clickCentre(window, sleep);
+    ASSERT_TRUE(waitUntil([&] { return shownWithText(scene, QStringLiteral("Stop auto-scroll after")) != nullptr; }));
+    for (const QString &label : minutes)
+        EXPECT_TRUE(waitUntil([&] { return shownWithText(scene, label) != nullptr; })) << label.toStdString();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    r.controller->autoScroll()->cancelSleepTimer();
 }
 
 // The window's own caption buttons stay in view over the reader: its side panel and its sheets lie below the

@@ -6,9 +6,9 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/surfaces/continuous/scroll_rules.h"
 #include "features/reader/surfaces/settings/surface_settings.h"
-#include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/reader.h"
 #include "l10n/gen/keys/settings.h"
+#include "l10n/gen/keys/time.h"
 
 #include <cmath>
 
@@ -137,8 +137,9 @@ QVariantList ReaderAutoScroll::sleepTimerChoices() const
 {
     QVariantList out;
     for (const int minutes : {0, 5, 10, 15, 30, 45, 60})
+        // The short minutes text every minute choice of the reader shows (the settings panel's keep-awake ones).
         out.append(QVariantMap{{QStringLiteral("label"), minutes == 0 ? L10n::readerTextStyleOff()
-                                                                      : L10n::libraryChapterReadTime(minutes)},
+                                                                      : L10n::timeMinutesShort(minutes)},
                                {QStringLiteral("minutes"), minutes}});
     return out;
 }
