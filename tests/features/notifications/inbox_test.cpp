@@ -15,6 +15,7 @@
 #include "shared/components/notification_count.h"
 #include "shared/components/ui_switches.h"
 #include "support/fake_clock.h"
+#include "support/find_named.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
@@ -27,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -253,6 +255,67 @@ TEST_F(InboxFixture, ScreenRendersEmptyAndThreeSectionsInBothThemes)
     QTest::qWait(600);
     shoot(QStringLiteral("sections"));
     EXPECT_TRUE(screen.warnings.isEmpty()) << screen.warnings.join(QLatin1Char('\n')).toStdString();
+    screen.object.reset();
+}
+
+// A new-chapter notice whose novel's covers cannot be loaded, the service's copy nor the source's, shows the open
+// book of its kind rather than a painted cover.
+TEST_F(InboxFixture, ANoticeWhoseCoversFailShowsTheOpenBook)
+{
+    quint16 refusing = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        refusing = closed.serverPort();
+    }
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(refusing);
+    {
+        const QDateTime now = clock->now();
+        const SqlStatement st =
+            db->novels().insert(NovelsCompanion::insert(QStringLiteral("gone-covers"), QStringLiteral("Broken Covers"),
+                                                        QStringLiteral("A. Writer"), now, now)
+                                    .withCoverUrl(base + QStringLiteral("source.png"))
+                                    .withCdnCoverUrl(base + QStringLiteral("cdn.png")));
+        runTask(db->run([st](SqlConnection &c) { return c.execute(st); }));
+    }
+    add(QStringLiteral("Broken Covers"), clock->now().addSecs(-60), NotificationPayload::novel(QStringLiteral("gone-covers"), true));
+    waitForFeed(1);
+
+    InboxScreen screen({760, 420});
+    ASSERT_TRUE(screen.item) << screen.error.toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen.window, kPatienceMs));
+    // The list is rebuilt when the novel's cover pair arrives: the row's items are looked up afresh each time.
+    struct Leading {
+        QQuickItem *icon = nullptr;
+        QQuickItem *cover = nullptr;
+    };
+    const auto leading = [&] {
+        Leading found;
+        auto *tile = qobject_cast<QQuickItem *>(findNamed(screen.item, "notif-1"));
+        const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            const QString type = QString::fromLatin1(item->metaObject()->className());
+            if (type.startsWith(QLatin1String("AppIcon")) && item->property("name") == QStringLiteral("menu_book"))
+                found.icon = item;
+            if (type.startsWith(QLatin1String("NovelCoverImage")))
+                found.cover = item;
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        if (tile)
+            visit(tile);
+        return found;
+    };
+    // Both addresses refused: the chain has given up on pictures.
+    ASSERT_TRUE(waitUntil([&] {
+        const Leading now = leading();
+        return now.icon && now.cover && !now.cover->property("coverUrl").toString().isEmpty()
+               && !now.cover->property("showsPicture").toBool();
+    }));
+    QTest::qWait(100);
+    const Leading settled = leading();
+    ASSERT_TRUE(settled.icon && settled.cover);
+    EXPECT_TRUE(settled.icon->isVisible()) << "the open book of a new-chapter notice";
+    EXPECT_FALSE(settled.cover->isVisible()) << "no painted cover in its place";
     screen.object.reset();
 }
 

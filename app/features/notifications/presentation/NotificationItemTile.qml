@@ -54,9 +54,11 @@ SwipeDelegate {
             border.color: AppColors.hairline
             border.width: 1
             clip: true
+            // Shown without a cover, and once the cover and its fallback both failed: the open book of a new
+            // chapter, never a painted cover.
             AppIcon {
                 anchors.centerIn: parent
-                visible: !tile.modelData.hasCover || !tile.modelData.cover
+                visible: !tile.modelData.hasCover || !tile.modelData.cover || !cover.showsPicture
                 name: tile.modelData.hasCover ? "menu_book" : tile.modelData.icon
                 size: 18
                 color: tile.modelData.iconTone === "secondary" ? AppColors.textSecondary
@@ -64,12 +66,12 @@ SwipeDelegate {
             }
             // The shared cover chain: the service's copy first, then the source's cover.
             NovelCoverImage {
+                id: cover
                 anchors.fill: parent
                 radius: leading.radius
-                visible: tile.modelData.hasCover && !!tile.modelData.cover
+                visible: tile.modelData.hasCover && !!tile.modelData.cover && showsPicture
                 cdnCoverUrl: tile.modelData.hasCover ? tile.modelData.rawCdnCover : ""
                 coverUrl: tile.modelData.hasCover ? tile.modelData.rawCover : ""
-                title: tile.modelData.title
                 cacheWidth: 108
                 iconSize: 18
                 errorIconSize: 18
