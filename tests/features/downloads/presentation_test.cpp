@@ -13,7 +13,9 @@
 
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <stdexcept>
 #include <gtest/gtest.h>
 
@@ -570,4 +572,63 @@ TEST_F(DownloadSheetsQml, TheSectionsStandInTheirOrder)
             order << item->objectName();
     EXPECT_EQ(order, (QStringList{"downloadsSection:active", "downloadsSection:translating", "downloadsAheadSection",
                                   "downloadsSection:done", "downloadsSection:failed"}));
+}
+
+// A chapter's download button is one of hundreds in a chapter list: it makes its dialogs and its snack bar only
+// when it asks something. A click on a downloaded chapter's button asks before deleting, in the window's overlay.
+TEST_F(DownloadSheetsQml, AChapterButtonMakesItsQuestionOnlyWhenItAsks)
+{
+    auto *window = qobject_cast<QQuickWindow *>(loadObject(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Velmora.Downloads
+        ApplicationWindow {
+            width: 420; height: 500; visible: true
+            Column {
+                Repeater {
+                    model: 20
+                    ChapterDownloadButton {
+                        required property int index
+                        objectName: "chapter" + index
+                        novelKey: "n"; chapterIndex: index; downloaded: true
+                    }
+                }
+            }
+        })"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Every item drawn in the window, the overlay's popups among them.
+    const auto items = [&] {
+        QList<QQuickItem *> all{window->contentItem()};
+        for (qsizetype i = 0; i < all.size(); ++i)
+            all += all.at(i)->childItems();
+        return all;
+    };
+    const auto dialogs = [&] {
+        QList<QQuickItem *> found;
+        for (QQuickItem *item : items())
+            if (item->objectName() == QLatin1String("dialogBackground"))
+                found << item;
+        return found;
+    };
+    // The popups made for the buttons (the window's shared tooltip is no button's).
+    int made = 0;
+    for (int i = 0; i < 20; ++i)
+        for (QObject *o : findItemByName(window->contentItem(), QStringLiteral("chapter%1").arg(i))->findChildren<QObject *>())
+            made += o->inherits("QQuickPopup") && !o->inherits("QQuickToolTip");
+    EXPECT_EQ(made, 0) << "twenty buttons, no question asked";
+
+    QQuickItem *row = findItemByName(window->contentItem(), QStringLiteral("chapter2"));
+    ASSERT_TRUE(row);
+    QQuickItem *button = findItemByName(row, QStringLiteral("chapterDownloadButton"));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(16, 16)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return dialogs().size() == 1 && shownOnScreen(dialogs().first()); }));
+    QStringList shown;
+    for (QQuickItem *item : items())
+        if (shownOnScreen(item) && !item->property("text").toString().isEmpty())
+            shown << item->property("text").toString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Delete download?"))) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Chapter 3 will be removed from offline storage. You can download it again anytime.")))
+        << shown.join(" | ").toStdString();
 }

@@ -36,6 +36,13 @@ Item {
         ChapterDownloads.request(novelKey, chapterIndex, false, false)
     }
     function askAgain() { ChapterDownloads.request(novelKey, chapterIndex, noticeAccepted, mobileAccepted) }
+    // The dialogs and the snack bar are made the first time they are needed, then kept: a chapter list shows
+    // hundreds of these buttons and almost none of them ever asks anything.
+    function made(loader) {
+        loader.active = true
+        return loader.item
+    }
+    function showSnack(text) { made(snack).show(text) }
 
     Connections {
         target: ChapterDownloads
@@ -43,12 +50,12 @@ Item {
             if (key !== root.novelKey || idx !== root.chapterIndex)
                 return
             if (id === "offline") {
-                snack.show(AppLocalizations.of.tr("downloadsNoInternet"))
+                root.showSnack(AppLocalizations.of.tr("downloadsNoInternet"))
             } else if (id === "coinNotice") {
-                coinNotice.cost = cost
-                coinNotice.open()
+                root.made(coinNotice).cost = cost
+                coinNotice.item.open()
             } else if (id === "mobileData") {
-                mobileData.open()
+                root.made(mobileData).open()
             } else if (id === "coinsShort") {
                 ChapterDownloads.coinsShort(balance, cost)
             }
@@ -57,19 +64,21 @@ Item {
             if (key !== root.novelKey || idx !== root.chapterIndex)
                 return
             if (!ok && !root.deleting)
-                snack.show(AppLocalizations.of.tr("downloadsChapterDownloadFailed", idx + 1))
+                root.showSnack(AppLocalizations.of.tr("downloadsChapterDownloadFailed", idx + 1))
             root.deleting = false
             if (typeof root.onDone === "function")
                 root.onDone(ok)
         }
     }
 
-    BusyIndicator {
+    Loader {
         anchors.centerIn: parent
-        width: 20
-        height: 20
-        running: root.busy
-        visible: root.busy
+        active: root.busy
+        sourceComponent: BusyIndicator {
+            width: 20
+            height: 20
+            running: true
+        }
     }
 
     ToolButton {
@@ -86,108 +95,124 @@ Item {
         }
         ToolTip.visible: hovered
         ToolTip.text: AppLocalizations.of.tr(root.downloaded ? "downloadsDeleteTooltip" : "downloadsDownloadChapterTooltip")
-        onClicked: root.downloaded ? confirm.open() : root.startDownload()
+        onClicked: root.downloaded ? root.made(confirm).open() : root.startDownload()
     }
 
-    AppDialog {
+    Loader {
         id: confirm
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        contentWidth: 300
-        modal: true
-        title: AppLocalizations.of.tr("downloadsDeleteConfirmTitle")
-        // The toolkit's buttons in sentence case, as the application's own.
-        font.capitalization: Font.MixedCase
-        standardButtons: Dialog.Cancel | Dialog.Ok
-        Label {
-            textFormat: Text.PlainText
-            width: 300
-            wrapMode: Text.WordWrap
-            text: AppLocalizations.of.tr("downloadsDeleteConfirmBody", root.chapterIndex + 1)
-        }
-        onAccepted: {
-            root.deleting = true
-            ChapterDownloads.deleteDownload(root.novelKey, root.chapterIndex)
+        active: false
+        sourceComponent: AppDialog {
+            id: confirmDialog
+            parent: root.Overlay.overlay
+            anchors.centerIn: parent
+            contentWidth: 300
+            modal: true
+            title: AppLocalizations.of.tr("downloadsDeleteConfirmTitle")
+            // The toolkit's buttons in sentence case, as the application's own.
+            font.capitalization: Font.MixedCase
+            standardButtons: Dialog.Cancel | Dialog.Ok
+            Label {
+                textFormat: Text.PlainText
+                width: 300
+                wrapMode: Text.WordWrap
+                text: AppLocalizations.of.tr("downloadsDeleteConfirmBody", root.chapterIndex + 1)
+            }
+            onAccepted: {
+                root.deleting = true
+                ChapterDownloads.deleteDownload(root.novelKey, root.chapterIndex)
+            }
         }
     }
 
     // Shown once: downloads cost coins, charged only for a chapter that arrives.
-    AppDialog {
+    Loader {
         id: coinNotice
-        objectName: "chapterDownloadCoinNotice"
-        property int cost: 0
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        contentWidth: 320
-        modal: true
-        title: AppLocalizations.of.tr("downloadsCoinNoticeTitle")
-        Label {
-            textFormat: Text.PlainText
-            width: 320
-            wrapMode: Text.WordWrap
-            text: AppLocalizations.of.tr("downloadsCoinNoticeBody", coinNotice.cost)
-        }
-        footer: DialogButtonBox {
-            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            AccentButton { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("downloadsCoinNoticeConfirm"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
-        }
-        onAccepted: {
-            ChapterDownloads.acceptCostNotice()
-            root.noticeAccepted = true
-            root.askAgain()
+        active: false
+        sourceComponent: AppDialog {
+            id: coinNoticeDialog
+            objectName: "chapterDownloadCoinNotice"
+            property int cost: 0
+            parent: root.Overlay.overlay
+            anchors.centerIn: parent
+            contentWidth: 320
+            modal: true
+            title: AppLocalizations.of.tr("downloadsCoinNoticeTitle")
+            Label {
+                textFormat: Text.PlainText
+                width: 320
+                wrapMode: Text.WordWrap
+                text: AppLocalizations.of.tr("downloadsCoinNoticeBody", coinNoticeDialog.cost)
+            }
+            footer: DialogButtonBox {
+                Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+                AccentButton { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("downloadsCoinNoticeConfirm"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            }
+            onAccepted: {
+                ChapterDownloads.acceptCostNotice()
+                root.noticeAccepted = true
+                root.askAgain()
+            }
         }
     }
 
-    AppDialog {
+    Loader {
         id: mobileData
-        objectName: "chapterDownloadMobileData"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        contentWidth: 320
-        modal: true
-        title: AppLocalizations.of.tr("downloadsUseMobileDataTitle")
-        // The toolkit's buttons in sentence case, as the application's own.
-        font.capitalization: Font.MixedCase
-        standardButtons: Dialog.Cancel | Dialog.Ok
-        Label {
-            textFormat: Text.PlainText
-            width: 320
-            wrapMode: Text.WordWrap
-            text: AppLocalizations.of.tr("downloadsMobileDataChapterBody")
-        }
-        onAccepted: {
-            root.mobileAccepted = true
-            root.askAgain()
+        active: false
+        sourceComponent: AppDialog {
+            id: mobileDataDialog
+            objectName: "chapterDownloadMobileData"
+            parent: root.Overlay.overlay
+            anchors.centerIn: parent
+            contentWidth: 320
+            modal: true
+            title: AppLocalizations.of.tr("downloadsUseMobileDataTitle")
+            // The toolkit's buttons in sentence case, as the application's own.
+            font.capitalization: Font.MixedCase
+            standardButtons: Dialog.Cancel | Dialog.Ok
+            Label {
+                textFormat: Text.PlainText
+                width: 320
+                wrapMode: Text.WordWrap
+                text: AppLocalizations.of.tr("downloadsMobileDataChapterBody")
+            }
+            onAccepted: {
+                root.mobileAccepted = true
+                root.askAgain()
+            }
         }
     }
 
     // A short message at the foot of the window.
-    Popup {
+    Loader {
         id: snack
-        objectName: "chapterDownloadSnack"
-        property string message
-        function show(text) {
-            message = text
-            open()
-            snackTimer.restart()
+        active: false
+        sourceComponent: Popup {
+            id: snackBar
+            objectName: "chapterDownloadSnack"
+            property string message
+            function show(text) {
+                message = text
+                open()
+                snackTimer.restart()
+            }
+            parent: root.Overlay.overlay
+            x: (parent ? parent.width - width : 0) / 2
+            y: (parent ? parent.height : 0) - height - 24
+            width: Math.min(parent ? parent.width - 32 : 360, 480)
+            height: 48
+            padding: 0
+            closePolicy: Popup.NoAutoClose
+            background: Rectangle { radius: 12; color: AppColors.text }
+            contentItem: Text {
+                textFormat: Text.PlainText
+                leftPadding: 16
+                rightPadding: 16
+                verticalAlignment: Text.AlignVCenter
+                text: snackBar.message
+                elide: Text.ElideRight
+                color: AppColors.background
+            }
+            Timer { id: snackTimer; interval: 4000; onTriggered: snackBar.close() }
         }
-        parent: Overlay.overlay
-        x: (parent ? parent.width - width : 0) / 2
-        y: (parent ? parent.height : 0) - height - 24
-        width: Math.min(parent ? parent.width - 32 : 360, 480)
-        height: 48
-        padding: 0
-        closePolicy: Popup.NoAutoClose
-        background: Rectangle { radius: 12; color: AppColors.text }
-        contentItem: Text {
-            textFormat: Text.PlainText
-            leftPadding: 16
-            rightPadding: 16
-            verticalAlignment: Text.AlignVCenter
-            text: snack.message
-            elide: Text.ElideRight
-            color: AppColors.background
-        }
-        Timer { id: snackTimer; interval: 4000; onTriggered: snack.close() }
     }
 }

@@ -265,16 +265,18 @@ Item {
                         color: rowItem.current ? drawer.currentInk
                              : (rowItem.isHeader || rowItem.read || rowItem.depth > 0 ? drawer.colors.textSecondary : drawer.colors.text)
                     }
-                    // The chapter's note mark, after its title.
-                    AppIcon {
-                        visible: rowItem.noted && !rowItem.isHeader
+                    // The chapter's note mark, after its title (made only for a chapter with notes: most have none).
+                    Loader {
+                        active: rowItem.noted && !rowItem.isHeader
                         x: rowTitle.x + Math.min(rowTitle.implicitWidth, rowTitle.width) + 6
                         anchors.verticalCenter: parent.verticalCenter
-                        name: "sticky_note_2"
-                        size: 14
-                        color: drawer.colors.textSecondary
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: AppLocalizations.of.tr("readerNotesTab")
+                        sourceComponent: AppIcon {
+                            name: "sticky_note_2"
+                            size: 14
+                            color: drawer.colors.textSecondary
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: AppLocalizations.of.tr("readerNotesTab")
+                        }
                     }
                     Text {
                         textFormat: Text.PlainText
