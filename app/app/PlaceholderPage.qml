@@ -23,12 +23,6 @@ Item {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 48 + page.chromeInset
         boundsBehavior: Flickable.StopAtBounds
-        onContentYChanged: {
-            const delta = contentY - lastY
-            lastY = contentY
-            RootShell.scrolled(delta, contentY)
-        }
-        property real lastY: 0
 
         Column {
             id: column

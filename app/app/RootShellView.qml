@@ -104,7 +104,14 @@ Rectangle {
             searchEnabled: RootShell.pullSearch
             searchAllowed: RootShell.atTabRoot && RootShell.sheetCount === 0 && !shell.selecting
             onSearch: LibrarySearchRoute.openLibrarySearch()
+            // The dock collapses and expands as the page's main list scrolls, while scroll collapsing is on.
+            onScrolled: (delta, offset) => {
+                if (shell.layout === "docked" && shell.scrollCollapsing)
+                    RootShell.scrolled(delta, offset)
+            }
             page: {
+                // Asked again once the branch's holder is made: the first tab's is made after this is first read.
+                void branches.made
                 const holder = branches.itemAt(Router.currentBranch)
                 return holder && holder.item ? holder.item.currentItem : null
             }
@@ -113,7 +120,9 @@ Rectangle {
                 currentIndex: Router.currentBranch
                 Repeater {
                     id: branches
+                    property int made: 0
                     model: 10
+                    onItemAdded: made++
                     Loader {
                         required property int index
                         active: shell.visited[index]

@@ -68,6 +68,7 @@
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 #include "support/shot_directory.h"
+#include "support/sheet_sizes.h"
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
@@ -1883,6 +1884,29 @@ static QQuickItem *branchNavigatorOf(QQuickItem *item, int branch)
 // A launch that lands on another tab before the root is built (a file handed over at start lands on the Books
 // tab and opens its reader above it) still makes that tab's pages: leaving the page above showed an empty pane
 // beside the sidebar.
+// On a narrow window a tab's own page collapses the floating dock to its current tab when its list is scrolled
+// down past its first rows, and expands it again when scrolled back up: the wheel turned over the settings page.
+TEST_F(ShellAtTheLibrary, ScrollingATabsPageCollapsesTheDockAndScrollingBackExpandsIt)
+{
+    AppMain::registerScreens();
+    AppRouter::instance().go(QStringLiteral("/settings"));
+    QQuickWindow window;
+    window.resize(420, 520);
+    RootView view(&window);
+    // The page is built and its list found.
+    ASSERT_TRUE(showRootView(window, view, 2500));
+    const auto collapsed = [] { return UiSwitches::instance().navChromeCollapsed(); };
+    ASSERT_FALSE(collapsed());
+
+    const QPointF over(200, 250);
+    for (int i = 0; i < 12 && !collapsed(); ++i)
+        turnWheel(&window, over, -120);
+    EXPECT_TRUE(waitUntil(collapsed)) << "a run down past 120 collapses the dock";
+    for (int i = 0; i < 12 && collapsed(); ++i)
+        turnWheel(&window, over, 120);
+    EXPECT_TRUE(waitUntil([&] { return !collapsed(); })) << "scrolling back up expands it";
+}
+
 TEST_F(ShellAtTheLibrary, TheTabALaunchLandsOnShowsItsPagesUnderThePageAbove)
 {
     const int books = static_cast<int>(AppTab::books);

@@ -25,24 +25,50 @@ Item {
     // largest vertical one), unless a pull of the page's own watches that list: that pull handles it and borrows
     // this search. Looked for again as the page fills in.
     property Item page: null
-    onPageChanged: { pickTries = 0; pickTimer.restart() }
+    onPageChanged: { pickTries = 0; scrollWatched = null; pickTimer.restart() }
     property int pickTries: 0
     Timer {
         id: pickTimer
         interval: 500
         repeat: true
         onTriggered: {
+            const main = root.largestListOf(root.page)
             if (!root.flickable)
-                pull.flickable = root.mainListOf(root.page)
+                pull.flickable = root.leftToThisPull(main)
+            if (main !== root.scrollWatched)
+                root.scrollWatched = main
             if (++root.pickTries >= 4)
                 stop()
+        }
+    }
+
+    // The page's main list reports how it scrolls (the shell collapses its chrome by it), whether or not a pull
+    // of the page's own watches it: each change of its offset with the step from the one before.
+    signal scrolled(real delta, real offset)
+    property Item scrollWatched: null
+    property real lastScrollY: 0
+    onScrollWatchedChanged: lastScrollY = scrollWatched ? scrollWatched.contentY : 0
+    Connections {
+        target: root.scrollWatched
+        function onContentYChanged() {
+            const list = root.scrollWatched
+            const delta = list.contentY - root.lastScrollY
+            root.lastScrollY = list.contentY
+            root.scrolled(delta, list.contentY - (list.originY || 0))
         }
     }
     function isVerticalList(item) {
         return item.contentY !== undefined && item.flickableDirection !== undefined
                && item.flickableDirection !== Flickable.HorizontalFlick && item.orientation !== ListView.Horizontal
     }
+    // The list the home pull watches: the largest, unless a pull of the page's own watches it.
     function mainListOf(page) {
+        return leftToThisPull(largestListOf(page))
+    }
+    function leftToThisPull(list) {
+        return list && !watchedByOwnPull(list) ? list : null
+    }
+    function largestListOf(page) {
         if (!page)
             return null
         let best = null
@@ -62,7 +88,7 @@ Item {
             for (let i = 0; i < item.children.length; ++i)
                 queue.push(item.children[i])
         }
-        return best && !watchedByOwnPull(best) ? best : null
+        return best
     }
     // A page may lay its pull over its list as a sibling (the shelf does): any PullActions beside the list or
     // beside one of its containers that watches it.
