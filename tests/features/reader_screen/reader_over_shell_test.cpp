@@ -293,12 +293,20 @@ TEST(ReaderOverShell, ARightToLeftNovelsAlignPillReadsRight)
     QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitUntil([&] { return settingsPopup(r) != nullptr; }));
     QQuickItem *scene = sceneRootOf(&window);
+    // The panel opens on the tab it was left on in this process: the Text tab is chosen first.
+    QQuickItem *tab = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tab = shownWithText(scene, QStringLiteral("Text"));
+        return tab && tab->mapToScene(QPointF(tab->width(), 0)).x() <= window.width();
+    }));
+    QTest::qWait(300); // the panel's slide
+    clickCentre(window, tab);
+    QTest::qWait(400);
     QQuickItem *right = nullptr;
     EXPECT_TRUE(waitUntil([&] { return (right = shownWithText(scene, QStringLiteral("Right"))) != nullptr; }))
         << "the first alignment pill of a right-to-left novel does not read Right";
     if (!right)
         return;
-    QTest::qWait(300); // the panel's slide
     clickCentre(window, right);
     EXPECT_TRUE(waitUntil([] { return ReaderPrefsNotifier::instance().state().textAlign == QLatin1String("left"); }));
 }
