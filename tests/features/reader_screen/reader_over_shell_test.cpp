@@ -325,6 +325,44 @@ TEST(ReaderOverShell, MinuteChoicesReadAlikeInTheSettingsAndTheSleepTimer)
     r.controller->autoScroll()->cancelSleepTimer();
 }
 
+// A web novel whose stored title and synopsis are right-to-left text: the settings panel's first alignment pill
+// reads "Right" (the start of such a line) and still stores "left".
+TEST(ReaderOverShell, ARightToLeftNovelsAlignPillReadsRight)
+{
+    FreshStart fresh;
+    QQuickWindow window;
+    RootView view(&window);
+    ASSERT_TRUE(showShell(window, view));
+    runTask(DatabaseService::instance().db().execute(
+        QStringLiteral("UPDATE novels SET title = ?, synopsis = ? WHERE novel_key = 'local:welcome'"),
+        {QStringLiteral("\u0645\u0643\u062A\u0628\u0629 \u0627\u0644\u0644\u064A\u0644"),
+         QStringLiteral("\u0642\u0635\u0629 \u0628\u0648\u0645\u0629 \u062A\u062D\u0631\u0633 \u0627\u0644\u0643\u062A\u0628")}));
+    runTask(ReaderPrefsNotifier::instance().updatePrefs(
+        [](const ReaderPrefs &p) { return p.copyWith({.textAlign = QStringLiteral("justify")}); }));
+    ShownReader r;
+    ASSERT_TRUE(openReader(view, r));
+    ASSERT_TRUE(waitUntil([&] { return r.controller->textRightToLeft(); })) << "the novel's direction was not read";
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return settingsPopup(r) != nullptr; }));
+    QQuickItem *scene = sceneRootOf(&window);
+    // The panel opens on the tab it was left on in this process: the Text tab is chosen first.
+    QQuickItem *tab = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tab = shownWithText(scene, QStringLiteral("Text"));
+        return tab && tab->mapToScene(QPointF(tab->width(), 0)).x() <= window.width();
+    }));
+    QTest::qWait(300); // the panel's slide
+    clickCentre(window, tab);
+    QTest::qWait(400);
+    QQuickItem *right = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (right = shownWithText(scene, QStringLiteral("Right"))) != nullptr; }))
+        << "the first alignment pill of a right-to-left novel does not read Right";
+    if (!right)
+        return;
+    clickCentre(window, right);
+    EXPECT_TRUE(waitUntil([] { return ReaderPrefsNotifier::instance().state().textAlign == QLatin1String("left"); }));
+}
+
 // The window's own caption buttons stay in view over the reader: its side panel and its sheets lie below the
 // caption strip. Ctrl+Q then quits through the close button's sequence.
 TEST(ReaderOverShell, PanelsLeaveTheCaptionInViewAndCtrlQQuits)

@@ -790,6 +790,31 @@ double offsetOnceSpeechMovesOn(Column &c, SpeechPosition &speech)
 }
 } // namespace
 
+// A picture stands 8 px inside its entry above and below, and the paragraph spacing follows it as it follows
+// text.
+TEST(ContinuousReaderColumn, APictureIsSpacedLikeAParagraph)
+{
+    Column c;
+    c.view.setProperty("paragraphSpacing", 20.0);
+    const QString picture = QStringLiteral("<img src=\"https://example.invalid/map.png\">");
+    c.view.open(0, QStringLiteral("One"),
+                QStringList{"The first line of the story.", picture, "The line under the picture.", picture}
+                    .join(QLatin1Char('\n')),
+                1, 0);
+    c.frames();
+    QList<QQuickItem *> entries;
+    for (int i = 0; i < 4; ++i)
+        entries << c.view.paragraphItem({0, i});
+    ASSERT_FALSE(entries.contains(nullptr));
+    ASSERT_TRUE(qobject_cast<ChapterImageItem *>(entries[1]));
+    const auto gapAbove = [&](int i) {
+        return columnY(c.view, entries[i]) - columnY(c.view, entries[i - 1]) - entries[i - 1]->height();
+    };
+    EXPECT_NEAR(gapAbove(1), 28, 1) << "the spacing, then the picture's own 8 px";
+    EXPECT_NEAR(gapAbove(2), 28, 1) << "the picture's 8 px, then the spacing";
+    EXPECT_NEAR(gapAbove(3), 28, 1);
+}
+
 TEST(ContinuousReaderColumn, ScrollingAwayByHandShowsThePillAndStopsFollowing)
 {
     Column c;

@@ -16,6 +16,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -263,6 +264,35 @@ TEST(ReaderPaintedItemDrawing, TheWindowShowsWhatPaintDrawsThroughEveryChange)
         EXPECT_FALSE(anyInk(f->window.grabWindow().convertToFormat(QImage::Format_RGB32)));
     }
     BookStorage::setRootForTests(QString());
+}
+
+// A web picture on its way shows the placeholder's progress ring, and the ring turns while it waits; the window
+// shows each turn. (The loopback server takes the request and never answers.)
+TEST(ReaderPaintedItemDrawing, AWaitingPictureShowsATurningRing)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    TempDataDir data;
+    DrawnItem f;
+    auto *image = new ChapterImageItem(f.window.contentItem());
+    f.item = image;
+    image->setProperty("placeholderColor", QColor(Qt::black));
+    image->setWidth(200);
+    image->setHeight(image->implicitHeight());
+    image->setPosition(QPointF(40, 30));
+    image->setUrl(QStringLiteral("http://127.0.0.1:%1/map.png").arg(silent.serverPort()));
+    f.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window, kPatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return silent.hasPendingConnections() || silent.waitForNewConnection(10); }));
+    QTest::qWait(100);
+    ASSERT_EQ(image->status(), ChapterImageItem::Loading);
+    const QImage first = f.shown();
+    EXPECT_TRUE(anyInk(first)) << "no ring while the picture is on its way";
+    QTest::qWait(250);
+    ASSERT_EQ(image->status(), ChapterImageItem::Loading);
+    const QImage later = f.shown();
+    EXPECT_GT(largestDifference(first, later), 1) << "the ring does not turn";
+    EXPECT_LE(largestDifference(later, f.painted()), 1);
 }
 
 // The spoken word and the search match are pills behind the text; where they fall on a highlight they are drawn

@@ -31,7 +31,7 @@ Item {
             chapterIndex: panel.controller ? Math.max(panel.controller.chapterIdx, 0) : 0
             familyKey: panel.controller ? panel.controller.familyKey : ""
             isBook: panel.controller ? panel.controller.isBook : false
-            rightToLeft: panel.controller ? panel.controller.isBook && panel.controller.textRightToLeft : false
+            rightToLeft: panel.controller ? panel.controller.textRightToLeft : false
             hasReload: panel.webNovel
             hasReport: panel.webNovel
             // Fonts and background pictures come from the desktop's file dialog.

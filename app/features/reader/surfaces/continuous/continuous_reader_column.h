@@ -398,6 +398,8 @@ private:
     int entryOf(ContinuousKey key) const;
     ContinuousKey keyOf(const Entry &e) const;
     void measure(int i);
+    // The gap under a paragraph or picture entry before the next one of its chapter.
+    double spacingBelow(const Entry &e) const;
     // The views around the text (a chapter's opening, its end navigation and its cards) stand in the text's column
     // where the page is wide enough to centre a narrower one: inset on both sides by what the centring adds to the
     // margin's own side padding.

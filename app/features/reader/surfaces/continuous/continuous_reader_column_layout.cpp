@@ -96,6 +96,17 @@ void ContinuousReaderColumn::placeSection(QQuickItem *item) const
     item->setWidth(std::max(1.0, width() - 2 * inset));
 }
 
+double ContinuousReaderColumn::spacingBelow(const Entry &e) const
+{
+    // A piece of a cut paragraph runs on into the next one without a paragraph's spacing; a line and its
+    // translation under it stay close together; the chapter's end views follow its last paragraph directly.
+    const QList<ParagraphSlice> &slices = m_blocks[e.block].slices;
+    const ParagraphSlice *next = e.para + 1 < slices.size() ? &slices[e.para + 1] : nullptr;
+    if (!next || next->continued)
+        return 0.0;
+    return next->isTranslationLine && !slices[e.para].isTranslationLine ? m_pairSpacing : m_paragraphSpacing;
+}
+
 void ContinuousReaderColumn::measure(int i)
 {
     Entry &e = m_entries[i];
@@ -124,7 +135,8 @@ void ContinuousReaderColumn::measure(int i)
             e.item->setWidth(std::max(1.0, width() - 2 * m_sidePadding));
             e.item->setHeight(e.item->implicitHeight());
             e.item->setY(8);
-            e.height = e.item->implicitHeight() + 16;
+            // 8 px above and below the picture, then the spacing to the next paragraph as after any paragraph.
+            e.height = e.item->implicitHeight() + 16 + spacingBelow(e);
             break;
         }
         if (!e.item) {
@@ -137,15 +149,7 @@ void ContinuousReaderColumn::measure(int i)
         configureParagraph(e.item, e);
         auto *p = static_cast<ReaderParagraphItem *>(e.item);
         p->setHeight(p->layoutHeight());
-        // A piece of a cut paragraph runs on into the next one without a paragraph's spacing; a line and its
-        // translation under it stay close together; the chapter's end views follow its last paragraph directly.
-        const QList<ParagraphSlice> &slices = m_blocks[e.block].slices;
-        const ParagraphSlice *next = e.para + 1 < slices.size() ? &slices[e.para + 1] : nullptr;
-        const double spacing = !next || next->continued ? 0.0
-                               : next && next->isTranslationLine && !slices[e.para].isTranslationLine
-                                   ? m_pairSpacing
-                                   : m_paragraphSpacing;
-        e.height = p->layoutHeight() + spacing;
+        e.height = p->layoutHeight() + spacingBelow(e);
         break;
     }
     case EntryKind::opener: {

@@ -33,6 +33,7 @@ namespace {
 constexpr double kPlaceholderHeight = 160;
 constexpr double kScreenShare = 0.82;
 constexpr qint64 kLongPressMs = 500;
+constexpr int kSpinMs = 1000;
 
 QByteArray readCapped(const QString &file)
 {
@@ -93,6 +94,25 @@ ChapterImageItem::ChapterImageItem(QQuickItem *parent) : QQuickPaintedItem(paren
 {
     setAcceptedMouseButtons(Qt::LeftButton);
     setImplicitHeight(kPlaceholderHeight);
+    m_spinner.setStartValue(0.0);
+    m_spinner.setEndValue(360.0);
+    m_spinner.setDuration(kSpinMs);
+    m_spinner.setLoopCount(-1);
+    connect(&m_spinner, &QVariantAnimation::valueChanged, this, [this](const QVariant &angle) {
+        m_spinAngle = angle.toDouble();
+        update();
+    });
+    connect(this, &ChapterImageItem::statusChanged, this, &ChapterImageItem::syncSpinner);
+    connect(this, &QQuickItem::visibleChanged, this, &ChapterImageItem::syncSpinner);
+}
+
+void ChapterImageItem::syncSpinner()
+{
+    const bool turning = m_status == Loading && isVisible();
+    if (turning && m_spinner.state() != QAbstractAnimation::Running)
+        m_spinner.start();
+    else if (!turning)
+        m_spinner.stop();
 }
 
 QString ChapterImageItem::webCacheDir()
@@ -315,9 +335,13 @@ void ChapterImageItem::paint(QPainter *painter)
 {
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_status == Loading) {
+        // A 24 px progress ring, stroke 2: three quarters of a circle turning once a second.
         QPen pen(m_placeholderColor, 2);
+        pen.setCapStyle(Qt::RoundCap);
+        painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(pen);
-        painter->drawEllipse(QRectF(width() / 2 - 12, height() / 2 - 12, 24, 24));
+        const QRectF ring(width() / 2 - 11, height() / 2 - 11, 22, 22);
+        painter->drawArc(ring, int(std::lround(-m_spinAngle * 16)), 270 * 16);
         return;
     }
     if (m_image.isNull())

@@ -5,6 +5,7 @@
 #include <QQuickPaintedItem>
 #include <QSize>
 #include <QUrl>
+#include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
@@ -91,6 +92,7 @@ private:
     QRectF pictureRect() const;
     void ensureBadge();
     void placeBadge();
+    void syncSpinner();
 
     QString m_path;
     QString m_url;
@@ -106,4 +108,7 @@ private:
     QPointer<QQuickItem> m_tiles;
     QPointer<QQuickItem> m_badge;
     qint64 m_pressAt = -1;
+    // The placeholder's ring turns while the picture is on its way.
+    QVariantAnimation m_spinner;
+    double m_spinAngle = 0;
 };
