@@ -119,6 +119,23 @@ TEST_F(CatalogService, AFetchedCatalogueIsServedForExactlyADay)
     EXPECT_EQ(gets, 3);
 }
 
+TEST_F(CatalogService, TheStoredCopyKeepsTheDocumentsMemberOrder)
+{
+    QJsonObject amy = model("amy");
+    amy.insert("voice_id", "3");
+    amy.insert("recommended_for", QJsonArray{"en"});
+    amy.insert("espeak_dict", QJsonObject{{"size_kb", 12}, {"url", "https://cdn.example/en_dict"}, {"lang", "en"}});
+    answer = FakeHttpReply::json(document({amy}));
+    get();
+    EXPECT_EQ(store->getString(TtsModelCatalogService::kBodyKey).value_or(QString()),
+              QStringLiteral(R"({"version":4,"updated_at":"2026-01-10T08:00:00.000Z","min_app_version":"0.0.0","models":[)"
+                             R"({"id":"amy","name":"AMY","description":"","engine":"piper","language":"en-US",)"
+                             R"("gender":"neutral","quality":"high","size_mb":63,"url":"https://cdn.example/amy.tar.bz2",)"
+                             R"("checksum_sha256":"ABCDEF","sample_url":"","requires_espeak_data":false,"min_ram_mb":0,)"
+                             R"("languages":["en"],"voice_id":"3","recommended_for":["en"],)"
+                             R"("espeak_dict":{"lang":"en","url":"https://cdn.example/en_dict","checksum_sha256":"","size_kb":12}}]})"));
+}
+
 TEST_F(CatalogService, RevalidationServesTheCacheWhenAValidatorMatches)
 {
     get();

@@ -1,5 +1,6 @@
 #include "features/tts/data/tts_model_catalog_service.h"
 
+#include "core/config/ordered_json.h"
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
 #include "core/logging/throw_trace.h"
@@ -193,7 +194,7 @@ QCoro::Task<TtsModelCatalogService::FetchResult> TtsModelCatalogService::fetchRe
 
 void TtsModelCatalogService::writeCache(const FetchResult &result)
 {
-    m_store.setString(kBodyKey, QString::fromUtf8(QJsonDocument(result.catalog.toJson()).toJson(QJsonDocument::Compact)));
+    m_store.setString(kBodyKey, QString::fromUtf8(OrderedJson::write(result.catalog.toJson(), TtsCatalog::jsonKeyOrder())));
     m_store.setInt(kFetchedAtKey, m_clock.nowUtc().toMSecsSinceEpoch());
     if (result.etag && !result.etag->isEmpty())
         m_store.setString(kEtagKey, *result.etag);

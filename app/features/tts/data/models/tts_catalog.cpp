@@ -268,3 +268,12 @@ QJsonObject TtsCatalog::toJson() const
             {"min_app_version", minAppVersion},
             {"models", list}};
 }
+
+const QStringList &TtsCatalog::jsonKeyOrder()
+{
+    static const QStringList order = {"version", "updated_at", "min_app_version", "models", "id", "name", "description",
+                                      "engine", "language", "gender", "quality", "size_mb", "lang", "url",
+                                      "checksum_sha256", "size_kb", "sample_url", "requires_espeak_data", "min_ram_mb",
+                                      "languages", "voice_id", "recommended_for", "espeak_dict"};
+    return order;
+}

@@ -83,5 +83,8 @@ struct TtsCatalog {
     // Throws for a missing or mistyped required field of the document.
     static TtsCatalog fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
+    // The members in the order the document is written (toolkit objects keep theirs sorted): the catalogue's,
+    // a voice's, then its dictionary's, which share no key out of turn.
+    static const QStringList &jsonKeyOrder();
     bool operator==(const TtsCatalog &) const = default;
 };
