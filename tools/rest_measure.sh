@@ -59,6 +59,10 @@ BACKEND=opengl
 MINUTES=10
 HOME_KIND=both
 PLAIN=""
+HOMES_DIR=""
+PART=1/1
+OUT=""
+BASELINES=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) BUILD=$(realpath "$2"); shift 2 ;;
@@ -71,6 +75,11 @@ while [ $# -gt 0 ]; do
     --memory) MODE=memory; shift ;;
     --session) MODE=session; shift ;;
     --minutes) MINUTES=$2; shift 2 ;;
+    --routes) SCREENS=routes; shift ;;
+    --homes-dir) HOMES_DIR=$(realpath -m "$2"); shift 2 ;;
+    --part) PART=$2; shift 2 ;;
+    --out) OUT=$(realpath -m "$2"); shift 2 ;;
+    --no-baseline) BASELINES=0; shift ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -80,7 +89,7 @@ APP=$BUILD/bin/velmora
 BASE=$BUILD/bench/rest_minimal_window
 # The reading measure has no baseline window, so it needs no benchmark build.
 NEEDED=("$APP")
-[ "$MODE" = rest ] && NEEDED+=("$BASE")
+[ "$MODE" = rest ] && [ "$BASELINES" = 1 ] && NEEDED+=("$BASE")
 [ -n "$PLAIN" ] && NEEDED+=("$PLAIN")
 for f in "${NEEDED[@]}"; do
   [ -x "$f" ] || { echo "missing $f: build the velmora, app and rest_minimal_window targets" >&2; exit 1; }
@@ -137,10 +146,12 @@ unset DBUS_SESSION_BUS_ADDRESS
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), cores $CORES, display :$DISPLAY_NUM, backend $BACKEND"
 
-python3 - "$MODE" "$APP" "$BASE" "$WORK" "$CORES" "$SCREENS" "$SHOTS" "$ROOT" "$MINUTES" "$HOME_KIND" "$PLAIN" <<'PY'
-import datetime, os, shutil, socket, sqlite3, subprocess, sys, time, urllib.parse
+python3 - "$MODE" "$APP" "$BASE" "$WORK" "$CORES" "$SCREENS" "$SHOTS" "$ROOT" "$MINUTES" "$HOME_KIND" "$PLAIN" \
+  "$HOMES_DIR" "$PART" "$OUT" "$BASELINES" <<'PY'
+import datetime, json, os, re, shutil, socket, sqlite3, subprocess, sys, time, urllib.parse
 
-mode, app, base, work, cores, screens, shots, root, minutes, home_kind, plain = sys.argv[1:]
+mode, app, base, work, cores, screens, shots, root, minutes, home_kind, plain, homes_dir, part, out, baselines_on = \
+    sys.argv[1:]
 tick = os.sysconf("SC_CLK_TCK")
 log_path = os.path.join(work, "app.log")
 
@@ -247,7 +258,8 @@ def pointer_move():
 
 class Channel:
     def __init__(self, path, proc):
-        deadline = time.monotonic() + 60
+        # A start on a loaded machine (a sweep's runs side by side with builds) can take well over a minute.
+        deadline = time.monotonic() + float(os.environ.get("REST_START_PATIENCE", "60"))
         while True:
             try:
                 self.s = socket.socket(socket.AF_UNIX)
@@ -255,8 +267,10 @@ class Channel:
                 break
             except OSError:
                 if proc.poll() is not None or time.monotonic() > deadline:
-                    sys.exit("the program did not open its automation socket (see the log; a build needs "
-                             "-DVELMORA_AUTOMATION=ON)")
+                    with open(log_path, errors="replace") as f:
+                        tail = "".join(f.readlines()[-5:])
+                    sys.exit("the program did not open its automation socket (a build needs "
+                             f"-DVELMORA_AUTOMATION=ON); its log ends:\n{tail}")
                 time.sleep(0.25)
         self.f = self.s.makefile("rw")
 
@@ -344,6 +358,33 @@ def past_onboarding_with_books(go):
         return make_books(os.path.join(work, "books"), books_log)
 
 
+home_keys = {}
+
+
+def keep_home(home, keys):
+    """With --homes-dir, the furnished home is kept there (the program closed) with its books' keys, so that
+    every later run starts from the same home without furnishing it again."""
+    home_keys.update(keys)
+    if homes_dir:
+        kept = os.path.join(homes_dir, home)
+        shutil.rmtree(kept, ignore_errors=True)
+        shutil.copytree(data, os.path.join(kept, "data"), ignore=shutil.ignore_patterns("*.sock"))
+        with open(os.path.join(kept, "keys.json"), "w") as f:
+            json.dump(keys, f)
+
+
+def kept_home(home):
+    """A copy of the home --homes-dir keeps, as this run's data folder, and its books' keys; False when none."""
+    kept = os.path.join(homes_dir, home) if homes_dir else ""
+    if not kept or not os.path.isdir(os.path.join(kept, "data")):
+        return False
+    shutil.rmtree(data, ignore_errors=True)
+    shutil.copytree(os.path.join(kept, "data"), data)
+    with open(os.path.join(kept, "keys.json")) as f:
+        home_keys.update(json.load(f))
+    return True
+
+
 def furnish(proc, go):
     """Makes the home a used one and starts the program on it again: 200 books imported through the program (the
     exerciser's four and 196 short text files), 30 pages of the EPUB read, and a week of reading and this year's
@@ -370,6 +411,7 @@ def furnish(proc, go):
     time.sleep(5)
     go("go /")
     time.sleep(5)
+    keys = {kind: go("book-key " + path) for kind, path in books.items()}
     proc.terminate()
     proc.wait()
     today = datetime.date.today()
@@ -392,6 +434,7 @@ def furnish(proc, go):
                    (device, new_year))
         earned = [row[0] for row in db.execute("SELECT id FROM achievement_unlocks")]
     print(f"  earned: {', '.join(earned) if earned else 'none'}", flush=True)
+    keep_home("used", keys)
     return launch()
 
 
@@ -410,8 +453,10 @@ def furnish_book(proc, go):
         time.sleep(0.5)
     go("go /")
     time.sleep(5)
+    keys = {"epub": go("book-key " + epub)}
     proc.terminate()
     proc.wait()
+    keep_home("book", keys)
     return launch()
 
 
@@ -435,6 +480,17 @@ def measure_screens(names, steps, proc, go, home):
         for step in steps[name]:
             if step.startswith("wait "):
                 time.sleep(float(step.split()[1]))
+            elif step.startswith("xkey "):
+                # A sheet's key, pressed again (up to three times) while no popup has opened: a reader that is
+                # still laying out its first page on a loaded machine lets the first press go by.
+                for _ in range(3):
+                    subprocess.run(["xdotool", "key", step.split()[1]], check=True)
+                    time.sleep(3)
+                    try:
+                        if json.loads(go("where")).get("sheets"):
+                            break
+                    except ValueError:
+                        pass
             elif step.startswith(("wheel-up ", "wheel-down ")):
                 subprocess.run(["xdotool", "mousemove", "--sync", "600", "430"], check=True)
                 for _ in range(int(step.split()[1])):
@@ -474,6 +530,21 @@ def measure_screens(names, steps, proc, go, home):
         rss = rss_mib(proc.pid)
         rest["rss"] = rss
         rows.append((f"{name} ({home})", moving, rest))
+        try:
+            where = json.loads(go("where"))
+        except ValueError:
+            where = {}
+        if out:
+            with open(out, "a") as f:
+                f.write(json.dumps({"screen": name, "home": home, "location": where.get("location", ""),
+                                    "sheets": where.get("sheets", []), "cpu": moving["cpu"], "fps": moving["fps"],
+                                    "rest_cpu": rest["cpu"], "rest_frames": rest["frames"],
+                                    "rest_times": rest["times"], "rss": rss,
+                                    "at": datetime.datetime.now(datetime.timezone.utc).strftime("%H:%M:%S")})
+                        + "\n")
+        if name.startswith("sheet-") or name == "achievements":
+            subprocess.run(["xdotool", "key", "Escape"], check=True)
+            time.sleep(1)
         print(f"  {name:<15} 5-25 s: {moving['cpu']:6.2f} % {moving['fps']:5.1f} frames/s   "
               f"35-55 s: {rest['cpu']:5.2f} % {rest['frames']:4d} frames  {rss:7.1f} MiB  "
               f"UI thread {rest['wakeups']:5.1f} switches/s", flush=True)
@@ -568,10 +639,76 @@ def compare_plain(pairs):
               + (f": {'within' if within else 'NOT within'} 2 % and 5 MiB" if pick is median else ""), flush=True)
 
 
+def route_patterns():
+    """Every location pattern of the program's route table (the root navigator's, the tab branches' and the
+    settings pages'), as its sources spell them; the settings pages that only redirect are left out."""
+    router = os.path.join(root, "app", "core", "router")
+    with open(os.path.join(router, "route_table.cpp")) as f:
+        table = f.read()
+    with open(os.path.join(router, "settings_pages.cpp")) as f:
+        pages = f.read()
+    found = re.findall(r'\b(?:top|named)\("(/[^"]*)"', table) + re.findall(r'inBranch\(\d+, "(/[^"]*)"', table)
+    found += [route for route, screen in re.findall(r'\.route = "(/[^"]*)", \.screen = "([^"]*)"', pages) if screen]
+    return list(dict.fromkeys(found))
+
+
+# What a pattern's parameters are filled with: the welcome novel, the home's own books, and made-up names where
+# the program has nothing of its own to show (a circle, a post: the screen then shows what it shows for one it
+# cannot load).
+PARAMETERS = {":idx": "0", ":status": "reading", ":code": "GB", ":id": "1", ":channelId": "general", ":postId": "1",
+              ":rank": "1"}
+
+
+def route_location(pattern):
+    """The location a pattern is measured at, or None where the home has nothing to open there."""
+    if pattern.startswith("/novel/:key"):
+        # The reader's own routes are measured as their named screens (both modes, the card, the sheets).
+        if "/reader/" in pattern:
+            return None
+        pattern = pattern.replace(":key", "local%3Awelcome")
+    elif ":key" in pattern:
+        key = home_keys.get("audiobook" if pattern.startswith("/audiobook/") else "epub", "")
+        if not key:
+            return None
+        pattern = pattern.replace(":key", urllib.parse.quote(key, safe=""))
+    return re.sub(r":[A-Za-z]+", lambda m: PARAMETERS.get(m.group(0), "1"), pattern)
+
+
+def every_screen(steps, home):
+    """The sweep's screens: the named ones (with their own steps) and then every route of the table, each opened
+    with `go` (a route that redirects is measured where it lands, and the row says where)."""
+    names = list(steps)
+    # The named screens that are one route opened as it is stand for that route.
+    covered = {steps[n][-1][3:] for n in names if len(steps[n]) == 1 and steps[n][0].startswith("go ")}
+    for pattern in route_patterns():
+        location = route_location(pattern)
+        if location is None:
+            print(f"  {pattern}: nothing to open in the {home} home", flush=True)
+            continue
+        if location not in names and location not in covered:
+            steps[location] = ["go " + location]
+            names.append(location)
+    return names
+
+
+def part_of(names, home, steps):
+    """--part K/N: every N-th screen from the K-th, so that N runs at once share the sweep. A fresh home's
+    onboarding is measured by the first part, before its onboarding is skipped; every other part skips it first."""
+    k, n = (int(v) for v in part.split("/"))
+    first = ["onboarding"] if "onboarding" in names and k == 1 else []
+    rest = [x for x in names if x != "onboarding"][k - 1::n]
+    if home == "fresh" and rest and not first:
+        steps[rest[0]] = ["wait 8", "skip-onboarding", "wait 3"] + steps[rest[0]]
+    elif home == "fresh" and rest and first and rest[0] != "novels":
+        steps[rest[0]] = ["skip-onboarding", "wait 3"] + steps[rest[0]]
+    return first + rest
+
+
 if mode == "rest":
     rows = []
     baselines = []
-    for label, argv in (("minimal Qt Quick window", [base]), ("the same, one square turning", [base, "--spin"])):
+    for label, argv in (("minimal Qt Quick window", [base]), ("the same, one square turning", [base, "--spin"])) \
+            if baselines_on == "1" else ():
         open(log_path, "w").close()
         baseline = start(argv)
         time.sleep(5)
@@ -605,6 +742,14 @@ if mode == "rest":
         "speech": ["go /", "reading-mode paginated", "go " + welcome + "0", "wait 4", "key P", "wait 6", "key P"],
         # In a used home only: the page that celebrates an achievement, shown at a start.
         "earned": ["go /", "restart-uncelebrated", "wait 4"],
+        # The sheets and drawers that stay open over the reader while a user looks at them, opened by their keys
+        # through the X server: the display options (the reader's preferences) in both modes and the contents.
+        "sheet-reader-prefs-pages": ["go /", "reading-mode paginated", "go " + welcome + "0", "wait 6",
+                                     "xkey ctrl+shift+d"],
+        "sheet-reader-prefs-scroll": ["go /", "reading-mode continuous", "go " + welcome + "0", "wait 6",
+                                      "xkey ctrl+shift+d"],
+        "sheet-reader-contents": ["go /", "reading-mode paginated", "go " + welcome + "0", "wait 6",
+                                  "xkey ctrl+shift+c"],
     }
     homes = {"both": ["fresh", "used"], "all": ["fresh", "book", "used"]}.get(home_kind, [home_kind])
     if plain:
@@ -612,15 +757,23 @@ if mode == "rest":
     for home in homes:
         data = os.path.join(work, "data-" + home)
         open(log_path, "w").close()
-        proc, go = launch()
-        if home == "used":
-            print("  the used home: 200 books, a week of reading, achievements earned", flush=True)
-            proc, go = furnish(proc, go)
-        elif home == "book":
-            print("  the home of a first sitting: one book, its first chapter read", flush=True)
-            proc, go = furnish_book(proc, go)
-        names = [n for n in screens.split(",") if (n != "onboarding" or home == "fresh") and
-                 (n != "earned" or home == "used")]
+        if home != "fresh" and kept_home(home):
+            print(f"  the {home} home kept in {homes_dir}", flush=True)
+            proc, go = launch()
+        else:
+            proc, go = launch()
+            if home == "used":
+                print("  the used home: 200 books, a week of reading, achievements earned", flush=True)
+                proc, go = furnish(proc, go)
+            elif home == "book":
+                print("  the home of a first sitting: one book, its first chapter read", flush=True)
+                proc, go = furnish_book(proc, go)
+        names = every_screen(steps, home) if screens == "routes" else screens.split(",") if screens else []
+        # A location named among the screens is opened as it is.
+        for n in names:
+            steps.setdefault(n, ["go " + n] if n.startswith("/") else [])
+        names = [n for n in names if (n != "onboarding" or home == "fresh") and (n != "earned" or home == "used")]
+        names = part_of(names, home, steps)
         print(f"  {home} home", flush=True)
         measured, proc, go = measure_screens(names, steps, proc, go, home)
         rows += measured

@@ -3,7 +3,9 @@ import VelmoraComponentsImpl
 import Velmora.Theme
 
 // A turning open arc in the accent colour: the thin loading ring of lists and sheets. The stroke is repainted
-// only when its colour, width or size changes; the turning runs while the ring is shown.
+// only when its colour, width or size changes; the turning runs while the ring is shown, on the ambient beat: a
+// ring that followed the display's rate cost a frame of the whole window at every refresh (where a software
+// rasteriser draws, and where nothing paces the frames, hundreds a second) for an arc a few pixels across.
 Canvas {
     id: ring
     property color color: AppColors.accent
@@ -26,13 +28,9 @@ Canvas {
         ctx.arc(width / 2, height / 2, Math.max(0, side / 2 - strokeWidth - 0.5), -1.2, -1.2 + 1.6)
         ctx.stroke()
     }
-    RotationAnimation on rotation {
+    AmbientTime {
         running: ring.running && ring.visible
-        Motion.answering: true
-        Motion.governed: true
-        from: 0
-        to: 360
-        duration: 1400
-        loops: Animation.Infinite
+        answering: true
+        onSecondsChanged: ring.rotation = (seconds / 1.4 * 360) % 360
     }
 }

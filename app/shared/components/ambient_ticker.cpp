@@ -33,6 +33,7 @@ AmbientTime::AmbientTime(QObject *parent) : QObject(parent), m_gate(new MotionGa
 {
     connect(&AmbientTicker::instance(), &AmbientTicker::beat, this, &AmbientTime::onBeat);
     connect(m_gate, &MotionGate::runningChanged, this, &AmbientTime::apply);
+    connect(m_gate, &MotionGate::answeringChanged, this, &AmbientTime::answeringChanged);
 }
 
 AmbientTime::~AmbientTime()
@@ -67,6 +68,16 @@ void AmbientTime::setBeatsPerStep(int beats)
         return;
     m_beatsPerStep = beats;
     emit beatsPerStepChanged();
+}
+
+bool AmbientTime::answering() const
+{
+    return m_gate->answering();
+}
+
+void AmbientTime::setAnswering(bool on)
+{
+    m_gate->setAnswering(on);
 }
 
 void AmbientTime::apply()

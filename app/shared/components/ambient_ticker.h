@@ -50,6 +50,8 @@ class AmbientTime : public QObject
     // How many beats pass between two steps (at least one): a decoration whose every frame costs the window's
     // largest textures steps on every other beat.
     Q_PROPERTY(int beatsPerStep READ beatsPerStep WRITE setBeatsPerStep NOTIFY beatsPerStepChanged)
+    // A loop that shows work going on (a loading ring) runs on after the attention window, as its gate's.
+    Q_PROPERTY(bool answering READ answering WRITE setAnswering NOTIFY answeringChanged)
 public:
     explicit AmbientTime(QObject *parent = nullptr);
     ~AmbientTime() override;
@@ -60,11 +62,14 @@ public:
     void setSeconds(double s);
     int beatsPerStep() const { return m_beatsPerStep; }
     void setBeatsPerStep(int beats);
+    bool answering() const;
+    void setAnswering(bool on);
 
 signals:
     void runningChanged();
     void secondsChanged();
     void beatsPerStepChanged();
+    void answeringChanged();
 
 private:
     void apply();

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -58,9 +60,18 @@ MotionClock &MotionClock::instance()
         auto *made = new MotionClock({}, QCoreApplication::instance());
         if (QCoreApplication::instance())
             QCoreApplication::instance()->installEventFilter(made);
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            made->steadyCursorsAtRest(QGuiApplication::styleHints()->cursorFlashTime());
         return made;
     }();
     return *clock;
+}
+
+void MotionClock::steadyCursorsAtRest(int blinkMs)
+{
+    const auto apply = [this, blinkMs] { QGuiApplication::styleHints()->setCursorFlashTime(m_attended ? blinkMs : 0); };
+    connect(this, &MotionClock::changed, this, apply);
+    apply();
 }
 
 void MotionClock::noteInput()

@@ -73,6 +73,10 @@ public:
     void watchLayer(QQuickItem *layer);
     // The window's popup (a child of its overlay) that holds `item`, if any.
     static QQuickItem *popupOf(const QQuickItem *item);
+    // Text cursors blink only while someone is there: once attention lapses they stand lit, and each blink no
+    // longer draws a frame of the window (twice a second, for as long as a field keeps the keyboard). The
+    // application's clock does this for the program; `blinkMs` is the flash time the platform gave.
+    void steadyCursorsAtRest(int blinkMs);
 
 signals:
     // Attention, a window's exposure or the layers changed: every gate re-reads its state.

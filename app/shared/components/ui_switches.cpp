@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QQmlEngine>
 
+#include "shared/components/ambient_ticker.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/component_rules.h"
 #include "shared/components/cover_source_chain.h"
@@ -159,6 +160,7 @@ void registerComponentsQml()
     registerImplType<TiledStripImage>("TiledStripImage");
     registerImplType<CoverWall>("CoverWall");
     registerImplType<OndrelMascotItem>("OndrelMascotItem");
+    registerImplType<AmbientTime>("AmbientTime");
     registerImplType<GlyphOutlineItem>("GlyphOutlineItem");
     registerImplType<PullActionsController>("PullActionsController");
     registerImplType<NowPlayingModel>("NowPlayingModel");

@@ -785,6 +785,28 @@ TEST_F(ServerScreenShots, BrowseFoldersGridAndEntrySheet)
 // A grid of books whose feed has a further page asks for it once the first page is bound to the view, and the
 // ask comes a turn later: made while the view's model was being bound, it changed the state the view's
 // visibility is worked out from, a binding loop (which the test support fails).
+// The page of a server no longer linked (a link kept from before it was removed) says it could not load, and its
+// ring does not turn on for a load that was never started: the window then draws nothing more.
+TEST_F(ServerScreenShots, AServerNoLongerLinkedSaysSoAndStandsStill)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "ServerBrowseScreen", {{"serverId", "gone"}}, 900);
+    auto *browse = qobject_cast<ServerBrowseModel *>(findNamed(s.page, "browseModel"));
+    ASSERT_TRUE(browse);
+    ASSERT_TRUE(waitUntil([&] { return !browse->error().isEmpty(); }));
+    QQuickItem *error = named(s.page, "errorText");
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_FALSE(browse->loading());
+    int frames = 0;
+    QObject::connect(s.window, &QQuickWindow::frameSwapped, s.window, [&frames] { ++frames; });
+    QTest::qWait(1500); // the page's entrance and the error's first frames
+    const int settled = frames;
+    QTest::qWait(1000);
+    EXPECT_LE(frames - settled, 1);
+}
+
 TEST_F(ServerScreenShots, AGridWithAFurtherPageLoadsItWithoutABindingLoop)
 {
     QStringList first, second;

@@ -1,6 +1,7 @@
 // The gestures guide: its motion tracks and tap zones, and the screen following the settings.
 #include "features/reader/presentation/reader_data_qml.h"
 #include "features/reader/screen/gestures/gesture_motion.h"
+#include "shared/components/ambient_ticker.h"
 #include "features/reader_screen/reader_screen_view_support.h"
 #include "support/quick_items.h"
 #include "support/shot_directory.h"
@@ -170,4 +171,42 @@ TEST(ReaderGesturesView, TheGuideFollowsTheSettings)
         g_warnings.clear();
     }
     qInstallMessageHandler(g_previous);
+}
+
+// The demonstrations and the tapping finger step on the ambient beat: over a second the guide draws about a beat's
+// worth of frames, not one at every refresh, and the finger still moves.
+TEST(ReaderGesturesView, TheGuideMovesOnTheAmbientBeat)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    openPrefs(scope);
+    registerScreenQml();
+    registerReaderDataQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderGesturesScreen.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+        return p.copyWith({.theme = QStringLiteral("sepia"), .scrollMode = QStringLiteral("paginated")});
+    }));
+    QQuickWindow window;
+    window.resize(800, 1400);
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *item = qobject_cast<QQuickItem *>(root.get());
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(800, 1400));
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QQuickItem *map = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (map = findItemByName(item, QStringLiteral("gestureZoneMap"))) != nullptr; }));
+    QTest::qWait(500); // the page's first frames
+
+    const int framesFrom = frames;
+    const double loopFrom = map->property("loopT").toDouble();
+    QTest::qWait(1000);
+    EXPECT_NE(map->property("loopT").toDouble(), loopFrom);
+    EXPECT_LE(frames - framesFrom, AmbientTicker::kRate + 2) << "one frame a beat";
 }

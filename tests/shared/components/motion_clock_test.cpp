@@ -4,6 +4,10 @@
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QStyleHints>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QQuickItem>
@@ -11,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -84,6 +89,48 @@ TEST(MotionClock, AttentionLapsesAndInputWakes)
     QCoreApplication::instance()->removeEventFilter(&clock);
     EXPECT_TRUE(clock.attended());
     EXPECT_EQ(changed.count(), 2);
+}
+
+// A field with the keyboard blinks its cursor while someone is there; once attention lapses the cursor stands lit
+// and the window draws nothing more, and the next touch sets it blinking again.
+TEST(MotionClock, ACursorStandsStillOnceNobodyIsThere)
+{
+    const int platformBlink = QGuiApplication::styleHints()->cursorFlashTime();
+    FakeTime time;
+    MotionClock clock(time.fn());
+    clock.steadyCursorsAtRest(400);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nTextInput { width: 200; height: 24; text: \"lantern\"; focus: true }", QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    auto *field = qobject_cast<QQuickItem *>(made.get());
+    ASSERT_TRUE(field) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(220, 40);
+    field->setParentItem(window.contentItem());
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus() && frames > 0; }));
+    const auto framesOver = [&](int ms) {
+        const int from = frames;
+        QTest::qWait(ms);
+        return frames - from;
+    };
+    EXPECT_GE(framesOver(1200), 2) << "blinking while someone is there";
+
+    time.ms += MotionRules::kAttentionMs + 1000;
+    clock.recheck();
+    ASSERT_FALSE(clock.attended());
+    QTest::qWait(300); // the frame that shows it lit
+    EXPECT_EQ(framesOver(1200), 0) << "standing still at rest";
+
+    clock.noteInput();
+    EXPECT_GE(framesOver(1200), 2) << "blinking again after a touch";
+    QGuiApplication::styleHints()->setCursorFlashTime(platformBlink);
 }
 
 TEST(MotionGate, RunsOnlyWhileShownUncoveredAndAttended)

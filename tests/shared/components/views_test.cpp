@@ -6,6 +6,7 @@
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
 #include "l10n/localizations.h"
+#include "shared/components/ambient_ticker.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/notification_count.h"
 #include "shared/components/qml_opener.h"
@@ -990,4 +991,29 @@ TEST_F(ViewsFixture, AHeldListStaysAtItsTopWhileItsHeaderGrows)
     root->setProperty("headerHeight", 60);
     QTest::qWait(50);
     EXPECT_EQ(root->property("contentY").toReal(), scrolled);
+}
+
+// A loading ring turns on the ambient beat: over a second its window draws about a beat's worth of frames, not as
+// many as the display (or, with nothing pacing the frames, the rasteriser) allows, and the ring still turns.
+TEST_F(ViewsFixture, ALoadingRingTurnsOnTheAmbientBeat)
+{
+    QQuickItem *root = load("Item { width: 120; height: 120\n"
+                            "AccentSpinner { objectName: \"ring\"; anchors.centerIn: parent; width: 22; height: 22 } }");
+    ASSERT_TRUE(root);
+    QQuickWindow window;
+    window.resize(120, 120);
+    root->setParentItem(window.contentItem());
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QQuickItem *ring = find(root, "ring");
+    ASSERT_TRUE(ring);
+    ASSERT_TRUE(waitUntil([&] { return frames > 2; }));
+
+    const int framesFrom = frames;
+    const qreal turnedFrom = ring->rotation();
+    QTest::qWait(1000);
+    EXPECT_NE(ring->rotation(), turnedFrom);
+    EXPECT_LE(frames - framesFrom, AmbientTicker::kRate + 2) << "one frame a beat";
 }

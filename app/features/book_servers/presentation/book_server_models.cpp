@@ -391,9 +391,16 @@ bool ServerBrowseModel::searchable() const
 
 void ServerBrowseModel::load(bool more)
 {
-    const auto server = m_servers.server(m_serverId);
-    if (!server || m_loading)
+    if (m_loading)
         return;
+    const auto server = m_servers.server(m_serverId);
+    if (!server) {
+        // A page kept for a server no longer linked: it says it could not load rather than waiting on a load
+        // that never starts.
+        m_error = QStringLiteral("other");
+        emit changed();
+        return;
+    }
     const std::optional<QUrl> address = more ? m_next : (m_feed ? m_feed : std::optional<QUrl>(server->feedUrl));
     if (!address)
         return;

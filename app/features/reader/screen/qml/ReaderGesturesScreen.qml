@@ -165,13 +165,16 @@ FloatingSubpageScaffold {
             blocksColor: page.demoColors.blocks
             Accessible.ignored: true
             t: stillTime
-            // Turned on, the loop goes on from the still frame to the end, then repeats whole every 3 s.
-            SequentialAnimation on t {
+            // Turned on, the loop goes on from the still frame to the end, then repeats whole every 3 s. It steps
+            // on the ambient beat and holds while nobody is there: at the display's rate each of its frames drew
+            // the whole window for a hand a few pixels across.
+            AmbientTime {
                 running: page.animate && page.visible
-                Motion.governed: true
-                NumberAnimation { from: demo.stillTime; to: 1; duration: (1 - demo.stillTime) * 3000 }
-                NumberAnimation { from: 0; to: 1; duration: 3000; loops: Animation.Infinite }
-                onRunningChanged: if (!running) demo.t = demo.stillTime
+                onRunningChanged: if (!running) { seconds = 0; demo.t = demo.stillTime }
+                onSecondsChanged: {
+                    const first = (1 - demo.stillTime) * 3
+                    demo.t = seconds < first ? demo.stillTime + seconds / 3 : ((seconds - first) / 3) % 1
+                }
             }
         }
         Column {
@@ -238,11 +241,13 @@ FloatingSubpageScaffold {
         spacing: 10
         Component.onCompleted: pages = page.prefs.scrollMode === "paginated"
 
-        NumberAnimation on loopT {
-            id: loop
+        // A tap every 2 s, on the ambient beat like the demonstrations, held while nobody is there.
+        AmbientTime {
             running: page.animate && page.visible
-            from: 0; to: 1; duration: 2000
-            onFinished: { map.cycle += 1; loop.restart() }
+            onSecondsChanged: {
+                map.loopT = (seconds / 2) % 1
+                map.cycle = Math.floor(seconds / 2)
+            }
         }
 
         Row {
