@@ -134,6 +134,14 @@ TEST(ReaderGesturesView, TheGuideFollowsTheSettings)
             if (c->isVisible() && c->parentItem()->parentItem()->objectName() == QLatin1String("twoTapRow"))
                 chip = c->childItems().first()->property("text").toString();
         EXPECT_EQ(chip, "Now: Bookmark");
+        // The map and the rows keep clear of the window's sides, however narrow it is.
+        for (const char *name : {"gestureZoneMap", "twoTapRow"}) {
+            const QQuickItem *part = findItemByName(item, QString::fromLatin1(name));
+            ASSERT_NE(part, nullptr) << name;
+            const QRectF box = part->mapRectToScene(QRectF(0, 0, part->width(), part->height()));
+            EXPECT_GE(box.left(), 16) << name << " at " << width;
+            EXPECT_LE(box.right(), width - 16) << name << " at " << width;
+        }
         if (!outDir.isEmpty())
             saveThemeShots(window, outDir, QStringLiteral("gestures"), QStringLiteral("guide"), width);
 

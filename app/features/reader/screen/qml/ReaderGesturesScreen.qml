@@ -41,12 +41,14 @@ FloatingSubpageScaffold {
         contentHeight: entries.height
         // Walked by a screen reader, each entry is a stop read as one; the map's two views stay stops of their own.
         Component.onCompleted: ScreenReaderWalk.screenReaderWalkable(entries.children, ["ZoneMap"])
+        // Inset from the window's sides, so that on a narrow window nothing touches its edges.
         Column {
             id: entries
-            width: list.width
+            x: 20
+            width: list.width - 40
             Text {
                 textFormat: Text.PlainText
-                width: list.width
+                width: entries.width
                 topPadding: 16
                 bottomPadding: 16
                 text: AppLocalizations.of.tr("readerGesturesIntro")
@@ -56,7 +58,7 @@ FloatingSubpageScaffold {
                 font.pixelSize: 18
                 wrapMode: Text.Wrap
             }
-            ZoneMap { width: list.width }
+            ZoneMap { width: entries.width }
             Section { text: AppLocalizations.of.tr("readerGesturesSectionPages") }
             GestureRow { kind: "tapEdge"; title: "readerGestureTapEdgeTitle"; body: "readerGestureTapEdgeBody" }
             GestureRow { kind: "swipe"; title: "readerGestureSwipeTitle"; body: "readerGestureSwipeBody" }
@@ -91,7 +93,7 @@ FloatingSubpageScaffold {
             Section { text: AppLocalizations.of.tr("readerGesturesSectionListening") }
             GestureRow { kind: "ttsTap"; title: "readerGestureTtsTapTitle"; body: "readerGestureTtsTapBody"; last: true }
             Rectangle {
-                width: list.width
+                width: entries.width
                 height: footer.implicitHeight + 32
                 radius: 16
                 color: AppColors.surface
@@ -127,7 +129,7 @@ FloatingSubpageScaffold {
 
     component Section: Text {
         textFormat: Text.PlainText
-        width: list.width
+        width: entries.width
         topPadding: 22
         bottomPadding: 6
         font.family: AppTheme.monoFamily
@@ -147,7 +149,7 @@ FloatingSubpageScaffold {
         property string body
         property string chip
         property bool last: false
-        width: list.width
+        width: entries.width
         height: Math.max(64, texts.implicitHeight) + 20
         Accessible.role: Accessible.StaticText
         Accessible.name: AppLocalizations.of.tr(title) + ". " + AppLocalizations.of.tr(body) + (chip.length > 0 ? ". " + chip : "")
