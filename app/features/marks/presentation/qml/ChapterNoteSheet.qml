@@ -56,6 +56,13 @@ Item {
         leaveDialog.open()
     }
     Shortcut { sequence: "Escape"; onActivated: sheet.leave(null) }
+    // A press beside the sheet closes it like the back key; not one made while it asks a question (that press
+    // dismisses the question). Left until the press has been delivered, so that a question asked now is not
+    // dismissed by the very press that raised it.
+    function outsidePressed() {
+        if (!leaveDialog.visible && !deleteDialog.visible)
+            Qt.callLater(sheet.leave, null)
+    }
 
     ColumnLayout {
         id: column
