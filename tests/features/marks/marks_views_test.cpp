@@ -839,6 +839,30 @@ TEST_F(MarksViews, APressBesideTheNoteEditorClosesItOrAsksFirstWhenChanged)
               "Ash");
 }
 
+// The note field keeps 5,000 characters, a character of two code units counted once and never cut in half; the
+// save keeps 5,000 code units of whole characters.
+TEST_F(MarksViews, TheNoteFieldKeepsFiveThousandCharactersAndTheSaveWholeOnes)
+{
+    QQuickWindow *window = show("Component.onCompleted: MarksSheets.showChapterNoteSheet(contentItem, 2, 'Ash', 'veyl')");
+    ASSERT_TRUE(window);
+    QQuickItem *field = waitFor(window, QStringLiteral("noteField"));
+    ASSERT_TRUE(field);
+    click(field);
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    QGuiApplication::clipboard()->setText(QString(4999, QLatin1Char('a')) + smile + smile);
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !textOf(field).isEmpty(); }, kPatienceMs));
+    EXPECT_EQ(textOf(field), QString(4999, QLatin1Char('a')) + smile) << "5,000 characters, the last one whole";
+    EXPECT_TRUE(shownWithText(rootOf(window), QStringLiteral("5000 / 5000")));
+
+    click(waitFor(window, QStringLiteral("noteSaveButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !isSqlNull(value(QStringLiteral("SELECT body FROM chapter_notes WHERE chapter_idx = 2")));
+    }, kPatienceMs));
+    EXPECT_EQ(std::get<QString>(value(QStringLiteral("SELECT body FROM chapter_notes WHERE chapter_idx = 2"))),
+              QString(4999, QLatin1Char('a')));
+}
+
 } // namespace
 
 TEST_F(MarksViews, AGroupsCoverIsTheOwnersOwnPictureOnlyInsideTheDataFolder)

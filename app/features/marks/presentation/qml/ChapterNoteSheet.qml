@@ -115,8 +115,14 @@ Item {
                 placeholderText: sheet.tr("readerChapterNoteHint")
                 color: AppColors.text
                 font: AppTheme.font(AppTheme.serifFamily, 16)
-                // The field keeps 5,000 characters; the save cuts to 5,000 code units.
-                onTextChanged: if (length > 5000) remove(5000, length)
+                // The field keeps 5,000 characters (a character of two code units counts once); the save cuts
+                // to 5,000 code units.
+                readonly property int characters: text.length - (text.match(/[\uD800-\uDBFF][\uDC00-\uDFFF]/g) || []).length
+                onTextChanged: {
+                    const cut = ComponentRules.overLimitCut(text, 5000, true)
+                    if (cut >= 0)
+                        remove(cut, length)
+                }
             }
         }
         RowLayout {
@@ -131,7 +137,7 @@ Item {
             }
             Text {
                 textFormat: Text.PlainText
-                text: field.length + " / 5000"
+                text: field.characters + " / 5000"
                 color: AppColors.textMuted
                 font: AppTheme.font(AppTheme.monoFamily, 11)
             }
