@@ -100,6 +100,13 @@ Popup {
 
     contentItem: AdaptiveSheetScope {
         property var sheetPopup: popup
+        // A sheet that may not be dismissed on its own still hears a press on the dimmed window around it:
+        // content that asks before it goes (`outsidePressed()`) decides whether it closes.
+        hearsPressesBeside: !popup.isDismissible && popup.opened
+        onPressedBeside: {
+            if (loader.item && typeof loader.item.outsidePressed === "function")
+                loader.item.outsidePressed()
+        }
         clip: true
         // Content that paints its own surface (the sheet opened with a transparent fill) is cut to the dialog's
         // round corners too: a plain clip is rectangular.

@@ -334,6 +334,19 @@ QColor ComponentRules::coverTone(const QString &title)
     return GeneratedBookCover::toneFor(title);
 }
 
+int ComponentRules::overLimitCut(const QString &text, int limit, bool inCharacters)
+{
+    if (text.size() <= limit)
+        return -1;
+    if (!inCharacters)
+        return limit > 0 && text.at(limit - 1).isHighSurrogate() && text.at(limit).isLowSurrogate() ? limit - 1
+                                                                                                   : limit;
+    qsizetype at = 0;
+    for (int kept = 0; kept < limit && at < text.size(); ++kept)
+        at += text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
+    return at < text.size() ? int(at) : -1;
+}
+
 QString ComponentRules::plainForAutoText(const QString &text)
 {
     if (text.isEmpty())

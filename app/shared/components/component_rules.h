@@ -48,6 +48,10 @@ public:
     // fetched. Escaping alone would show a lone "&" as "&amp;" there, since text without a tag stays plain. An
     // empty text stays empty, so what hides without text still hides.
     Q_INVOKABLE static QString plainForAutoText(const QString &text);
+    // Where a field over its limit is cut: the code unit from which its text goes, or -1 while it is within the
+    // limit. The limit counts characters (code points) when `inCharacters`, else UTF-16 code units; a cut never
+    // falls between the two halves of one character.
+    Q_INVOKABLE static int overLimitCut(const QString &text, int limit, bool inCharacters);
     Q_INVOKABLE static int adaptiveGridColumns(double width);
     Q_INVOKABLE static int readerSpreadColumns(double width, double height, const QString &preference);
     Q_INVOKABLE static bool isExpandedWidth(double width);

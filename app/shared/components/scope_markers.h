@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 // Marker items that tell content how it is being presented. Content asks by walking up its parent items
@@ -9,13 +11,31 @@
 
 // Content inside is presented as a dialog or side panel: SheetHandleBox draws nothing and SheetActions line
 // up at the end.
+// With `hearsPressesBeside`, a press anywhere in its window outside the dialog is told (`pressedBeside`): a
+// dialog that may not be dismissed on its own lets its content decide whether such a press closes it.
 class AdaptiveSheetScope : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(bool hearsPressesBeside READ hearsPressesBeside WRITE setHearsPressesBeside NOTIFY
+                   hearsPressesBesideChanged)
 public:
     explicit AdaptiveSheetScope(QQuickItem *parent = nullptr) : QQuickItem(parent) {}
     static bool isDialog(QQuickItem *item);
+    bool hearsPressesBeside() const { return m_hears; }
+    void setHearsPressesBeside(bool hears);
+signals:
+    void hearsPressesBesideChanged();
+    void pressedBeside();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
+private:
+    void watchWindow();
+    bool m_hears = false;
+    QPointer<QQuickWindow> m_watched;
 };
 
 // Content inside floats in a dock action panel beside the side strip.

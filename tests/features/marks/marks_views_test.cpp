@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -779,6 +780,87 @@ TEST_F(MarksViews, TheNoteEditorIsFilledAndItsActionsCarryTheirIcons)
     QQuickItem *field = waitFor(window, QStringLiteral("noteField"));
     ASSERT_TRUE(field);
     EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the chapter note field is a filled field";
+}
+
+// A press on the dimmed window beside the note editor closes it at once while nothing changed; with unsaved
+// text it asks first: keep editing stays, discard closes and stores nothing.
+TEST_F(MarksViews, APressBesideTheNoteEditorClosesItOrAsksFirstWhenChanged)
+{
+    exec(QStringLiteral("INSERT INTO chapter_notes (novel_key, chapter_idx, body, created_at) VALUES ('veyl', 2, 'Ash', 0)"));
+    QQuickWindow *window = show("function openNote() { MarksSheets.showChapterNoteSheet(contentItem, 2, 'Ash', 'veyl') }");
+    ASSERT_TRUE(window);
+    const QPoint beside(6, 6);
+    const auto open = [&] {
+        QMetaObject::invokeMethod(window, "openNote");
+        QQuickItem *field = waitFor(window, QStringLiteral("noteField"));
+        EXPECT_TRUE(field && QTest::qWaitFor([&] { return textOf(field) == "Ash"; }, kPatienceMs));
+        return field;
+    };
+    const auto gone = [&] {
+        const bool closed = QTest::qWaitFor(
+            [&] { return !findItemByName(rootOf(window), QStringLiteral("chapterNoteSheet")); }, kPatienceMs);
+        // The closed sheet's popup goes with the next deferred deletions; the next one is a new sheet.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(50);
+        return closed;
+    };
+
+    ASSERT_TRUE(open());
+    QTest::mouseClick(window, Qt::LeftButton, {}, beside);
+    EXPECT_TRUE(gone()) << "an unchanged note closes at a press beside it";
+
+    QPointer<QQuickItem> field = open();
+    ASSERT_TRUE(field);
+    click(field);
+
+    QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+    for (const QChar c : QStringLiteral(" and salt"))
+        QTest::keyClick(window, c.toLatin1());
+    ASSERT_EQ(textOf(field), "Ash and salt");
+    QTest::mouseClick(window, Qt::LeftButton, {}, beside);
+    QQuickItem *keep = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (keep = shownWithText(rootOf(window), QStringLiteral("Keep editing"))); },
+                                kPatienceMs));
+    click(keep);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownWithText(rootOf(window), QStringLiteral("Keep editing")); },
+                                kPatienceMs));
+    QTest::qWait(200);
+    EXPECT_TRUE(findItemByName(rootOf(window), QStringLiteral("chapterNoteSheet"))) << "keep editing stays";
+    EXPECT_EQ(textOf(field), "Ash and salt");
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, beside);
+    QQuickItem *discard = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (discard = shownWithText(rootOf(window), QStringLiteral("Discard"))); },
+                                kPatienceMs));
+    click(discard);
+    EXPECT_TRUE(gone()) << "discard closes the editor";
+    EXPECT_EQ(std::get<QString>(
+                  value(QStringLiteral("SELECT body FROM chapter_notes WHERE novel_key = 'veyl' AND chapter_idx = 2"))),
+              "Ash");
+}
+
+// The note field keeps 5,000 characters, a character of two code units counted once and never cut in half; the
+// save keeps 5,000 code units of whole characters.
+TEST_F(MarksViews, TheNoteFieldKeepsFiveThousandCharactersAndTheSaveWholeOnes)
+{
+    QQuickWindow *window = show("Component.onCompleted: MarksSheets.showChapterNoteSheet(contentItem, 2, 'Ash', 'veyl')");
+    ASSERT_TRUE(window);
+    QQuickItem *field = waitFor(window, QStringLiteral("noteField"));
+    ASSERT_TRUE(field);
+    click(field);
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    QGuiApplication::clipboard()->setText(QString(4999, QLatin1Char('a')) + smile + smile);
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !textOf(field).isEmpty(); }, kPatienceMs));
+    EXPECT_EQ(textOf(field), QString(4999, QLatin1Char('a')) + smile) << "5,000 characters, the last one whole";
+    EXPECT_TRUE(shownWithText(rootOf(window), QStringLiteral("5000 / 5000")));
+
+    click(waitFor(window, QStringLiteral("noteSaveButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !isSqlNull(value(QStringLiteral("SELECT body FROM chapter_notes WHERE chapter_idx = 2")));
+    }, kPatienceMs));
+    EXPECT_EQ(std::get<QString>(value(QStringLiteral("SELECT body FROM chapter_notes WHERE chapter_idx = 2"))),
+              QString(4999, QLatin1Char('a')));
 }
 
 } // namespace

@@ -291,3 +291,22 @@ TEST(ComponentRulesText, PlainForAutoTextDrawsOutsideTextAsTyped)
     }
     EXPECT_EQ(ComponentRules::plainForAutoText(QString()), QString());
 }
+
+// A field over its limit is cut where no character loses half of itself, counted in code units or in characters.
+TEST(FieldLimits, ACutNeverSplitsACharacter)
+{
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    struct Case { QString text; int limit; bool inCharacters; int cut; };
+    const Case cases[] = {
+        {QStringLiteral("abc"), 3, false, -1},
+        {QStringLiteral("abcd"), 3, false, 3},
+        {QStringLiteral("ab") + smile, 3, false, 2},           // the limit falls inside the last character
+        {QStringLiteral("abc") + smile, 3, false, 3},
+        {QStringLiteral("ab") + smile, 3, true, -1},           // three characters, four code units
+        {QStringLiteral("ab") + smile + smile, 3, true, 4},
+        {smile + smile + smile, 2, true, 4},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ComponentRules::overLimitCut(c.text, c.limit, c.inCharacters), c.cut)
+            << c.text.toStdString() << " limit " << c.limit << (c.inCharacters ? " characters" : " units");
+}

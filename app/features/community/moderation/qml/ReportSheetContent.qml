@@ -73,7 +73,7 @@ Item {
                 placeholderText: AppLocalizations.of.tr("communityReportNoteHint")
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
-                onTextChanged: if (length > 500) remove(500, length)
+                onTextChanged: { const cut = ComponentRules.overLimitCut(text, 500, false); if (cut >= 0) remove(cut, length) }
             }
         }
         Text {

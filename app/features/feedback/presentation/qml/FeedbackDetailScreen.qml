@@ -441,7 +441,7 @@ FloatingSubpageScaffold {
                     placeholderText: AppLocalizations.of.tr("feedbackReplyHint")
                     wrapMode: TextEdit.Wrap
                     textFormat: TextEdit.PlainText
-                    onTextChanged: if (length > 2000) remove(2000, length)
+                    onTextChanged: { const cut = ComponentRules.overLimitCut(text, 2000, false); if (cut >= 0) remove(cut, length) }
                 }
             }
             RoundButton {

@@ -112,8 +112,9 @@ Item {
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
                         onTextChanged: {
-                            if (length > 2000)
-                                remove(2000, length)
+                            const cut = ComponentRules.overLimitCut(text, 2000, false)
+                            if (cut >= 0)
+                                remove(cut, length)
                             form.message = text
                         }
                     }

@@ -56,6 +56,13 @@ Item {
         leaveDialog.open()
     }
     Shortcut { sequence: "Escape"; onActivated: sheet.leave(null) }
+    // A press beside the sheet closes it like the back key; not one made while it asks a question (that press
+    // dismisses the question). Left until the press has been delivered, so that a question asked now is not
+    // dismissed by the very press that raised it.
+    function outsidePressed() {
+        if (!leaveDialog.visible && !deleteDialog.visible)
+            Qt.callLater(sheet.leave, null)
+    }
 
     ColumnLayout {
         id: column
@@ -108,8 +115,14 @@ Item {
                 placeholderText: sheet.tr("readerChapterNoteHint")
                 color: AppColors.text
                 font: AppTheme.font(AppTheme.serifFamily, 16)
-                // The field keeps 5,000 characters; the save cuts to 5,000 code units.
-                onTextChanged: if (length > 5000) remove(5000, length)
+                // The field keeps 5,000 characters (a character of two code units counts once); the save cuts
+                // to 5,000 code units.
+                readonly property int characters: text.length - (text.match(/[\uD800-\uDBFF][\uDC00-\uDFFF]/g) || []).length
+                onTextChanged: {
+                    const cut = ComponentRules.overLimitCut(text, 5000, true)
+                    if (cut >= 0)
+                        remove(cut, length)
+                }
             }
         }
         RowLayout {
@@ -124,7 +137,7 @@ Item {
             }
             Text {
                 textFormat: Text.PlainText
-                text: field.length + " / 5000"
+                text: field.characters + " / 5000"
                 color: AppColors.textMuted
                 font: AppTheme.font(AppTheme.monoFamily, 11)
             }
