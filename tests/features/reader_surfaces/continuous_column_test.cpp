@@ -1565,6 +1565,20 @@ std::unique_ptr<QObject> showOverlayWindow(QQmlEngine &engine, const char *qml, 
     EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window, kPatienceMs));
     return root;
 }
+
+// A plain gold card stands in for the translation area's quick card.
+bool installPlainQuickCard(const TempDataDir &data)
+{
+    QFile card(data.filePath(QStringLiteral("Card.qml")));
+    if (!card.open(QIODevice::WriteOnly))
+        return false;
+    card.write("import QtQuick\nRectangle { objectName: 'card'; property string text;\n"
+               "  property real maxWidth; signal opened()\n"
+               "  width: maxWidth; height: 60; color: 'gold' }\n");
+    card.close();
+    ReaderSelectionScope::setQuickCard(QUrl::fromLocalFile(card.fileName()));
+    return true;
+}
 } // namespace
 
 // The quick translation popup over a page: its card above the selection within the width the window leaves, a
@@ -1572,13 +1586,7 @@ std::unique_ptr<QObject> showOverlayWindow(QQmlEngine &engine, const char *qml, 
 TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOutsideClosesIt)
 {
     TempDataDir data;
-    QFile card(data.filePath(QStringLiteral("Card.qml")));
-    ASSERT_TRUE(card.open(QIODevice::WriteOnly));
-    card.write("import QtQuick\nRectangle { objectName: 'card'; property string text;\n"
-               "  property real maxWidth; signal opened()\n"
-               "  width: maxWidth; height: 60; color: 'gold' }\n");
-    card.close();
-    ReaderSelectionScope::setQuickCard(QUrl::fromLocalFile(card.fileName()));
+    ASSERT_TRUE(installPlainQuickCard(data));
     QQmlEngine engine;
     std::unique_ptr<QObject> root = showOverlayWindow(engine, R"(
         import QtQuick
@@ -1636,6 +1644,74 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
     QTest::mousePress(window, Qt::LeftButton, {}, outside);
     EXPECT_NE(ReaderPointerSerial::lastLinkPointer(), ReaderPointerSerial::nextPress());
     QTest::mouseRelease(window, Qt::LeftButton, {}, outside);
+    ReaderSelectionScope::setQuickCard(QUrl());
+}
+
+// Scrolling the continuous page carries the quick translation card along with its selection; once the
+// selection has left the page the card closes instead of standing over other text.
+TEST(SelectionOverlay, TheQuickTranslationCardFollowsItsSelectionWhenThePageScrolls)
+{
+    loadReaderTestFonts();
+    TempDataDir data;
+    ASSERT_TRUE(installPlainQuickCard(data));
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showOverlayWindow(engine, R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window {
+            width: 420; height: 820; visible: true
+            property alias reader: reader
+            ContinuousReader { id: reader; anchors.fill: parent }
+        })", "QuickScroll.qml");
+    ASSERT_NE(root, nullptr);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    auto *reader = root->property("reader").value<QQuickItem *>();
+    auto *view = reader->property("column").value<ContinuousReaderColumn *>();
+    auto *scope = reader->property("selectionScope").value<ReaderSelectionScope *>();
+    ASSERT_TRUE(view && scope);
+    view->open(0, QString(), chapter(80), 1, 0);
+    view->layoutNow();
+    ReaderSelectionActions actions;
+    actions.translate = [](const QString &) {};
+    scope->setActions(actions);
+    QQuickItem *para = view->paragraphItem({0, 6});
+    ASSERT_NE(para, nullptr);
+    const auto wheelDown = [&] {
+        const QPointF at(210, 600);
+        QWheelEvent ev(at, window->mapToGlobal(at), QPoint(0, -120), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &ev);
+    };
+    const int slice = para->property("sliceStart").toInt();
+    scope->selectRange(0, slice, 0, 0, slice, 9);
+    scope->runPill(QStringLiteral("quickTranslate"));
+    ASSERT_FALSE(scope->quickText().isEmpty()) << slice;
+    QQuickItem *shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        shown = root->findChild<QQuickItem *>(QStringLiteral("card"));
+        return shown && shown->isVisible();
+    }));
+    const auto cardBottom = [&] { return shown->mapRectToScene(shown->boundingRect()).bottom(); };
+    const auto paraTop = [&] { return para->mapToScene(QPointF(0, 0)).y(); };
+    const double gap = paraTop() - cardBottom();
+
+    const double before = view->contentY();
+    wheelDown();
+    ASSERT_TRUE(waitUntil([&] {
+        view->layoutNow();
+        return view->contentY() > before + 20;
+    }));
+    QTest::qWait(50);
+    EXPECT_FALSE(scope->quickText().isEmpty()) << "the selection is still on the page";
+    EXPECT_NEAR(paraTop() - cardBottom(), gap, 2) << "the card moved with the text";
+
+    for (int i = 0; i < 12 && !scope->quickText().isEmpty(); ++i) {
+        wheelDown();
+        QTest::qWait(60);
+        view->layoutNow();
+    }
+    EXPECT_TRUE(waitUntil([&] { return scope->quickText().isEmpty(); }))
+        << "scrolled off the page, the selection closes its card";
     ReaderSelectionScope::setQuickCard(QUrl());
 }
 

@@ -336,6 +336,8 @@ signals:
     void delegatesChanged();
     void cardsChanged();
     void scrolled();
+    // A layout pass has placed the paragraphs (after a scroll too): what stands over them follows from here.
+    void laidOut();
     void blocksChanged();
     void pullChanged();
     // Reports for the reader screen.

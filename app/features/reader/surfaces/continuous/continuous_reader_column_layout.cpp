@@ -403,6 +403,7 @@ void ContinuousReaderColumn::layoutNow()
         m_settleDue = true;
     positionItems();
     afterLayout();
+    emit laidOut();
 }
 
 std::optional<double> ContinuousReaderColumn::anchorTarget(const ContinuousAnchor &a) const

@@ -127,12 +127,14 @@ Item {
     }
 
     }
-    // The toolbar stands at the selection where it was shown; scrolling puts it away (the selection stays).
-    // Only while it shows: a handler run on every scrolled frame cost each frame about a third more work.
+    // The toolbar stands at the selection where it was shown; scrolling puts it away (the selection stays),
+    // while the quick translation card moves with its selection. Only while one of them shows: a handler run on
+    // every scrolled frame cost each frame about a third more work.
     Connections {
         target: col
-        enabled: selection.menuVisible
+        enabled: selection.menuVisible || selection.quickText.length > 0
         function onContentYChanged() { selection.hideMenu() }
+        function onLaidOut() { selection.refreshQuick() }
     }
     SelectionOverlay {
         anchors.fill: parent

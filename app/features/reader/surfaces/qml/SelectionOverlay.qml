@@ -85,6 +85,8 @@ Item {
             source: active ? overlay.scope.quickCard : ""
             readonly property rect bounds: overlay.scope ? overlay.scope.selectionBounds : Qt.rect(0, 0, 0, 0)
             readonly property real maxWidth: Math.min(overlay.width - 24, 560)
+            // Nothing is drawn for a selection that has left the page (the popup closes after that frame).
+            visible: bounds.width > 0 && bounds.height > 0
             // Above the selection when the whole card fits there, else below it; centred and kept inside.
             x: item ? Math.max(12, Math.min(overlay.width - item.width - 12, bounds.x + bounds.width / 2 - item.width / 2)) : 0
             y: item ? (bounds.y - 10 - item.height >= 0 ? bounds.y - 10 - item.height

@@ -386,6 +386,25 @@ void ReaderSelectionScope::dismissQuick()
     emit quickChanged();
 }
 
+void ReaderSelectionScope::refreshQuick()
+{
+    if (m_quickText.isEmpty())
+        return;
+    const QRectF was = m_bounds;
+    computeBounds();
+    if (m_bounds != was)
+        emit menuChanged();
+    if (!m_bounds.isEmpty() || m_quickDismissScheduled)
+        return;
+    m_quickDismissScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_quickDismissScheduled = false;
+        computeBounds();
+        if (m_bounds.isEmpty())
+            dismissQuick();
+    });
+}
+
 void ReaderSelectionScope::openQuickInSheet()
 {
     const QString text = m_quickText;

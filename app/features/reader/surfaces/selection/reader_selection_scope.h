@@ -60,6 +60,9 @@ public:
 
     // Closes the popup (at most once per opening).
     Q_INVOKABLE void dismissQuick();
+    // The page moved under the popup (a scroll): it is placed at its selection again, and closes after this
+    // frame when the selection can no longer be measured on the page.
+    Q_INVOKABLE void refreshQuick();
     // A tap on the popup's card: the popup closes and the translation sheet opens with its text.
     Q_INVOKABLE void openQuickInSheet();
     // The popup's outside press and release (its layer lets both through to the page): a release within 250 ms
@@ -165,6 +168,7 @@ private:
     SelectionHoldTracker m_hold;
     QTimer m_holdTimer;
     QString m_quickText;
+    bool m_quickDismissScheduled = false;
     std::optional<QPointF> m_quickPress;
     QElapsedTimer m_quickWatch;
     static QUrl &quickCardSlot();
