@@ -164,7 +164,13 @@ void ComicReaderController::setActive(bool active)
     if (active)
         m_readingSince.start();
     if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>()) {
+        // The comic is marked before it counts as a reader and after it stopped, so the window never takes the
+        // text reader's page colours in between.
+        if (active)
+            hooks->setComicShown(true);
         hooks->setReaderActive(active);
+        if (!active)
+            hooks->setComicShown(false);
         hooks->reportReadingActivity(familyKeyOf(m_bookKey), active);
     }
 }

@@ -261,6 +261,14 @@ void ReaderScreenHooks::setReaderActive(bool active)
     emit readerActiveChanged();
 }
 
+void ReaderScreenHooks::setComicShown(bool shown)
+{
+    if (shown == m_comicShown)
+        return;
+    m_comicShown = shown;
+    emit comicShownChanged();
+}
+
 void ReaderScreenHooks::setActionHandler(const QString &action, ActionHandler handler)
 {
     if (handler)

@@ -271,6 +271,10 @@ public:
     // True while a reader screen is open; other areas hold back prompts meanwhile.
     bool readerActive() const { return m_readerActive; }
     void setReaderActive(bool active);
+    // True while the reader in front is a comic: it shows its pages on a black page of its own, so the window
+    // keeps the application's theme rather than taking the text reader's page colours.
+    bool comicShown() const { return m_comicShown; }
+    void setComicShown(bool shown);
 
     void setActionHandler(const QString &action, ActionHandler handler);
     bool hasAction(const QString &action) const { return m_actions.contains(action); }
@@ -353,6 +357,7 @@ signals:
     void endCommentsCardChanged();
     void speechBarChanged();
     void readerActiveChanged();
+    void comicShownChanged();
     // An action handler was installed or removed.
     void actionsChanged();
 
@@ -367,5 +372,6 @@ private:
     QUrl m_endCommentsCard;
     QUrl m_speechBar;
     bool m_readerActive = false;
+    bool m_comicShown = false;
     QHash<QString, ActionHandler> m_actions;
 };

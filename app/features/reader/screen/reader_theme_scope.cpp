@@ -44,7 +44,11 @@ bool aPageCoversTheReader()
 
 void ReaderThemeScope::install()
 {
-    follow(m_hooks, ReaderScreenHooks::instance(), &ReaderScreenHooks::readerActiveChanged);
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    const bool freshHooks = m_hooks != &hooks;
+    follow(m_hooks, hooks, &ReaderScreenHooks::readerActiveChanged);
+    if (freshHooks)
+        connect(&hooks, &ReaderScreenHooks::comicShownChanged, this, &ReaderThemeScope::apply);
     AppRouter &router = AppRouter::instance();
     if (m_router != &router) {
         if (m_router)
@@ -62,6 +66,7 @@ void ReaderThemeScope::apply()
 {
     ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
     follow(m_prefs, prefs, &ReaderPrefsNotifier::prefsChanged);
-    const bool reading = ReaderScreenHooks::instance().readerActive() && prefs.loaded() && !aPageCoversTheReader();
+    const ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    const bool reading = hooks.readerActive() && !hooks.comicShown() && prefs.loaded() && !aPageCoversTheReader();
     ActiveTheme::instance().lendTheme(reading ? &readerAppTheme(ReaderTheme::sheetColorsForPrefs(prefs.state())) : nullptr);
 }
