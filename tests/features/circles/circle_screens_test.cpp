@@ -1024,6 +1024,30 @@ TEST_F(CircleScreens, TextFieldsCountAndKeepBetweenTheirLines)
     EXPECT_EQ(noteCount->property("text"), "140/140");
 }
 
+// Without a lit face that has a country the preview's faces stand in wrapping runs: 6 apart in a run, 8 between
+// runs, 52 across each.
+TEST_F(CircleScreens, PreviewFacesWrapSixApartAndEightBetweenRuns)
+{
+    service.addCircle("dark1", "Unlit larks", 20, 0, false, "open");
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown preview = show(engine, "CirclePreviewScreen", {{"circleId", "dark1"}}, 420);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(preview.window, "previewFaces"); }));
+    QQuickItem *faces = named(preview.window, "previewFaces");
+    ASSERT_TRUE(waitFor([&] { return faces->childItems().size() > 20; }));
+    QList<QQuickItem *> cells;
+    for (QQuickItem *child : faces->childItems())
+        if (child->objectName() == QLatin1String("previewFace"))
+            cells.append(child);
+    ASSERT_EQ(cells.size(), 20);
+    ASSERT_TRUE(waitFor([&] { return cells.last()->y() > cells.first()->y(); })) << "twenty faces do not fit one run at 420";
+    EXPECT_EQ(cells[0]->width(), 52);
+    EXPECT_EQ(cells[1]->x() - cells[0]->x(), 58);
+    QQuickItem *nextRun = *std::find_if(cells.begin(), cells.end(), [&](QQuickItem *c) { return c->y() > cells[0]->y(); });
+    EXPECT_EQ(nextRun->x(), cells[0]->x());
+    EXPECT_EQ(nextRun->y() - cells[0]->y(), cells[0]->height() + 8);
+}
+
 // The loading rings of the circle pages and the requests sheet are drawn 22 across with a stroke of 2: the ring
 // fills its box rather than sitting inside the control style's padding.
 TEST_F(CircleScreens, LoadingRingsAreDrawnTwentyTwoAcrossWithAStrokeOfTwo)

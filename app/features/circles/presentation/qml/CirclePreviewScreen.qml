@@ -124,16 +124,20 @@ LampsNightScaffold {
                     onLoaded: if (item.eink !== undefined) item.eink = Qt.binding(() => LampsNight.eink)
                     Accessible.ignored: true
                 }
-                Flow {
+                // Runs of 52-wide cells, 6 apart in a run and 8 between runs.
+                Grid {
                     objectName: "previewFaces"
                     visible: !(page.globe !== null && page.view.globeWanted === true) && (page.view.faces || []).length > 0
                     width: parent.width
                     topPadding: 22
-                    spacing: 6
+                    columnSpacing: 6
+                    rowSpacing: 8
+                    columns: Math.max(1, Math.floor((width + columnSpacing) / (52 + columnSpacing)))
                     Repeater {
                         model: page.view.faces || []
                         delegate: Column {
                             required property var modelData
+                            objectName: "previewFace"
                             width: 52
                             MiniLamp { night: true; anchors.horizontalCenter: parent.horizontalCenter; size: 40; lit: modelData.lit }
                             Text {
