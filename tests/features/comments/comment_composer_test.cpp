@@ -291,6 +291,31 @@ TEST_F(CommentComposing, DeletingACommentRemovesItAtOnceAndAFailureIsUndone)
     EXPECT_EQ(ids(*list), (QStringList{"a"}));
 }
 
+// A comment that arrives live while the delete question is open moves the rows: the answer still deletes the
+// comment it was asked about.
+TEST_F(CommentComposing, ADeleteAskedForBeforeALiveArrivalDeletesTheSameComment)
+{
+    server.route("GET", "/novels/k/comments", [](const FakeHttpRequest &) { return FakeHttpReply::json(page({"a", "b"})); });
+    QStringList deleted;
+    server.route("DELETE", "/comments/a", [&](const FakeHttpRequest &) { deleted << "a"; return FakeHttpReply::empty(204); });
+    server.route("DELETE", "/comments/b", [&](const FakeHttpRequest &) { deleted << "b"; return FakeHttpReply::empty(204); });
+    CommentsFeedModel model;
+    model.setNovelKey("k");
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 2; }));
+    CommentsList::Handle list = CommentsList::existing(QString("k"), std::nullopt);
+    const QString asked = model.commentIdAt(1);
+    EXPECT_EQ(asked, "b");
+    list->prepend(Comment::fromJson(comment("live")));
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 3; }));
+    model.deleteCommentById(asked);
+    ASSERT_TRUE(waitFor([&] { return deleted.size() == 1; }));
+    EXPECT_EQ(deleted, QStringList{"b"});
+    EXPECT_EQ(ids(*list), (QStringList{"live", "a"}));
+    model.deleteCommentById("gone"); // no longer listed: nothing is asked of the service
+    QTest::qWait(50);
+    EXPECT_EQ(deleted.size(), 1);
+}
+
 TEST_F(CommentComposing, DeletingAReplyLowersTheCountAndAFailureRestoresAndReloads)
 {
     QJsonObject parent = comment("c1", "k", 5, {{"reply_count", 2}});

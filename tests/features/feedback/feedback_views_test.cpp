@@ -16,7 +16,9 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 #include "support/quick_items.h"
+#include "support/quick_clicks.h"
 #include "shared/components/app_notices.h"
+#include "l10n/gen/keys/feedback.h"
 #include "l10n/localizations.h"
 
 #include <QQmlComponent>
@@ -83,10 +85,12 @@ public:
         FeedbackRecord copy = one; // a member named in co_return would be moved from
         co_return copy;
     }
+    std::optional<QDateTime> olderBefore; // set: the thread has earlier messages on the service
     QCoro::Task<FeedbackMessagePage> listMessages(QString, QString, std::optional<QDateTime>) override
     {
         FeedbackMessagePage p;
         p.items = messages;
+        p.nextBefore = olderBefore;
         co_return p;
     }
     QCoro::Task<FeedbackMessage> sendMessage(QString, QString body, QString) override
@@ -113,6 +117,17 @@ FeedbackRecord thread(const QString &id, const QString &type, const QString &sta
     r.message = "Message of " + id;
     r.createdAt = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
     return r;
+}
+
+// A message from the team, sent `secondsAgo`.
+FeedbackMessage teamMessage(const QString &body, qint64 secondsAgo)
+{
+    FeedbackMessage m;
+    m.id = "m1";
+    m.authorRole = "admin";
+    m.body = body;
+    m.createdAt = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
+    return m;
 }
 
 const QByteArray kWindow = R"(
@@ -303,12 +318,7 @@ TEST_F(FeedbackViews, ListRowsTellTimeHintAndRemoveWithUndo)
 TEST_F(FeedbackViews, AThreadSendsWithAPendingRowAndSaysWhyItFailed)
 {
     repository.one = thread("t1", "general", "resolved", 3600);
-    FeedbackMessage team;
-    team.id = "m1";
-    team.authorRole = "admin";
-    team.body = "Could you tell us which chapter?";
-    team.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);
-    repository.messages = {team};
+    repository.messages = {teamMessage("Could you tell us which chapter?", 600)};
     FeedbackThreadModel model;
     QSignalSpy notices(&model, &FeedbackThreadModel::notice);
     model.setThreadId("t1");
@@ -474,12 +484,7 @@ TEST_F(FeedbackViews, AnEmptyListAndAThreadWithoutMessagesSaySo)
     auto *reply = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackReplyField"));
     ASSERT_TRUE(reply);
     EXPECT_EQ(unfilledFieldReason(reply).toStdString(), "") << "the reply field is a filled field";
-    FeedbackMessage team;
-    team.id = "m1";
-    team.authorRole = "admin";
-    team.body = "Which chapter was it?";
-    team.createdAt = QDateTime::currentDateTimeUtc().addSecs(-60);
-    repository.messages = {team};
+    repository.messages = {teamMessage("Which chapter was it?", 60)};
     EXPECT_TRUE(pullDown(window, "feedbackThreadPull", [&] { return !shown("feedbackThreadEmpty"); }).ended);
 }
 
@@ -693,3 +698,39 @@ TEST_F(FeedbackViews, AChapterReportOpensNoSheetOnceItsPanelHasClosed)
 }
 
 #include "feedback_views_test.moc"
+
+// A thread with earlier pages shows their button above the submission; removed from the menu, the snack bar's Undo
+// brings this very thread back into the list, also when the list had not loaded it (opened from a notification).
+TEST_F(FeedbackViews, TheDetailPutsEarlierMessagesFirstAndUndoesItsRemoval)
+{
+    repository.one = thread("c", "general", "triaged", 600);
+    repository.olderBefore = QDateTime::currentDateTimeUtc().addDays(-2);
+    repository.messages = {teamMessage("Thanks, we are on it.", 60)};
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = openWindow(engine);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "showDetail");
+    QQuickItem *earlier = waitForShownItem(window, "feedbackLoadEarlier");
+    QQuickItem *submission = waitForShownItem(window, "feedbackSubmissionBubble");
+    ASSERT_TRUE(earlier && submission);
+    QTest::qWait(100); // the header column has placed its rows
+    EXPECT_LT(earlier->mapToItem(submission, {0, 0}).y(), 0);
+
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    QQuickItem *menu = waitForShownItem(window, "feedbackMenu");
+    ASSERT_TRUE(menu);
+    clickCentre(*window, menu);
+    QQuickItem *entry = waitForShownItem(window, "feedbackRemoveEntry");
+    ASSERT_TRUE(entry);
+    clickCentre(*window, entry);
+    QQuickItem *confirm = waitForShownItem(window, "confirmRemove");
+    ASSERT_TRUE(confirm);
+    clickCentre(*window, confirm);
+    ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown.last().at(1).toString(), L10n::feedbackRemovedSnack());
+    EXPECT_EQ(shown.last().at(2).toString(), L10n::feedbackRemoveUndo());
+    EXPECT_TRUE(FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load().contains("c"));
+    AppNotices::instance().runAction(AppNotices::instance().current());
+    ASSERT_TRUE(waitFor([&] { return !FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load().contains("c"); }));
+}

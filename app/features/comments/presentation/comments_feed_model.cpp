@@ -337,6 +337,18 @@ void CommentsFeedModel::deleteComment(int row)
     }(this, m_list, m_rows.at(row));
 }
 
+void CommentsFeedModel::deleteCommentById(const QString &id)
+{
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (m_rows.at(row).id == id)
+            return deleteComment(row);
+}
+
+QString CommentsFeedModel::commentIdAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).id : QString();
+}
+
 void CommentsFeedModel::toggleReaction(int row, const QString &emoji)
 {
     if (row < 0 || row >= m_rows.size() || emoji.isEmpty())

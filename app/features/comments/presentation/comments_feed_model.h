@@ -92,6 +92,10 @@ public:
     // Takes the comment away at once and asks the service to delete it; a refusal reloads the list, another
     // failure puts it back at the top. Both say so through `notice`.
     Q_INVOKABLE void deleteComment(int row);
+    // The comment with that id, wherever live changes have moved it since it was asked for; gone: nothing.
+    Q_INVOKABLE void deleteCommentById(const QString &id);
+    // The id of the comment in that row ("" outside the rows).
+    Q_INVOKABLE QString commentIdAt(int row) const;
     Q_INVOKABLE void toggleReaction(int row, const QString &emoji);
     Q_INVOKABLE void loadMore();
     // The reader of the comment's chapter: "/novel/<key>/reader/<index>".

@@ -342,3 +342,9 @@ QHash<int, QByteArray> FeedbackThreadModel::roleNames() const
     return {{IdRole, "messageId"}, {AdminRole, "fromTeam"}, {BodyRole, "body"},
             {TimeRole, "timeLabel"}, {PendingRole, "pending"}, {FailedRole, "failed"}};
 }
+
+void FeedbackThreadModel::hideFromList()
+{
+    if (m_record)
+        MyFeedbackModel::hideWithUndo(m_id, m_record);
+}

@@ -47,6 +47,8 @@ public:
     Q_INVOKABLE bool send(const QString &text);
     Q_INVOKABLE void retry(int row);
     Q_INVOKABLE void discard(int row);
+    // Hides this thread from the user's list on this device, with an undo that brings this record back.
+    Q_INVOKABLE void hideFromList();
 
 signals:
     void threadIdChanged();

@@ -153,13 +153,17 @@ void MyFeedbackModel::remove(int row)
 
 void MyFeedbackModel::removeById(const QString &id)
 {
-    MyFeedbackList &l = list();
     std::optional<FeedbackRecord> record;
-    if (l.state()) {
-        for (const FeedbackRecord &r : l.state()->items)
+    if (list().state()) {
+        for (const FeedbackRecord &r : list().state()->items)
             if (r.id == id)
                 record = r;
     }
+    hideWithUndo(id, record);
+}
+
+void MyFeedbackModel::hideWithUndo(const QString &id, std::optional<FeedbackRecord> record)
+{
     [](MyFeedbackList *list, QString id, std::optional<FeedbackRecord> record) -> QCoro::Task<> {
         co_await list->hide(id);
         AppNotices::instance().hideCurrent();
@@ -173,7 +177,7 @@ void MyFeedbackModel::removeById(const QString &id)
                                         auto unhiding = list->unhide(r);
                                         Q_UNUSED(unhiding);
                                     });
-    }(&l, id, record);
+    }(&list(), id, record);
 }
 
 QString feedbackListTime(const QDateTime &then, const QDateTime &now)

@@ -37,6 +37,9 @@ public:
     Q_INVOKABLE void remove(int row);
     // The thread with that id, hidden on this device (the detail page's remove).
     Q_INVOKABLE void removeById(const QString &id);
+    // Hides the thread and offers the undo for `record` (the one the caller shows, also when the list has not
+    // loaded it).
+    static void hideWithUndo(const QString &id, std::optional<FeedbackRecord> record);
 
     void setNowForTests(const QDateTime &now) { m_now = now; }
 

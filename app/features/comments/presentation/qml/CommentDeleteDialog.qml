@@ -7,15 +7,16 @@ import Velmora.Comments
 CommentConfirmDialog {
     id: dialog
     property CommentsFeedModel comments
-    property int row: -1
+    // Held by id: a comment that arrives live while the dialog is open moves the rows.
+    property string commentId: ""
     property bool mine: false
     function ask(row, mine) {
-        dialog.row = row
+        dialog.commentId = comments ? comments.commentIdAt(row) : ""
         dialog.mine = mine
         open()
     }
     title: mine ? AppLocalizations.of.tr("communityDeleteCommentTitleMine") : AppLocalizations.of.tr("communityDeleteCommentTitleOther")
     body: mine ? AppLocalizations.of.tr("communityDeleteCommentBodyMine") : AppLocalizations.of.tr("communityDeleteCommentBodyOther")
     confirmLabel: mine ? AppLocalizations.of.tr("commonDelete") : AppLocalizations.of.tr("commonRemove")
-    onConfirmed: if (comments) comments.deleteComment(row)
+    onConfirmed: if (comments && commentId !== "") comments.deleteCommentById(commentId)
 }

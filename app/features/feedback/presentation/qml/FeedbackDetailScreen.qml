@@ -72,11 +72,10 @@ FloatingSubpageScaffold {
         id: removeDialog
         onConfirmed: {
             // Hidden first: the page (and the helper) go with the step back.
-            removeHelper.removeById(page.rec.id)
+            thread.hideFromList()
             Navigation.back()
         }
     }
-    MyFeedbackModel { id: removeHelper }
 
     AccentSpinner { objectName: "feedbackDetailLoading"; anchors.centerIn: parent; width: 36; height: 36; visible: thread.status === "loading" }
 
@@ -275,7 +274,18 @@ FloatingSubpageScaffold {
                             }
                         }
                     }
-                    // The submission itself opens the conversation.
+                    // Older messages come before the submission's own bubble.
+                    Button {
+                        objectName: "feedbackLoadEarlier"
+                        visible: thread.hasMore
+                        enabled: !thread.loadingOlder
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        flat: true
+                        text: AppLocalizations.of.tr("feedbackLoadEarlierMessages")
+                        font.capitalization: Font.MixedCase
+                        onClicked: thread.loadOlder()
+                    }
+                    // The submission itself opens the conversation, under any earlier pages.
                     Item {
                         width: parent.width
                         height: submission.height + submittedAt.height + 4
@@ -313,16 +323,6 @@ FloatingSubpageScaffold {
                             font.family: AppTheme.monoFamily
                             font.pixelSize: 11
                         }
-                    }
-                    Button {
-                        objectName: "feedbackLoadEarlier"
-                        visible: thread.hasMore
-                        enabled: !thread.loadingOlder
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        flat: true
-                        text: AppLocalizations.of.tr("feedbackLoadEarlierMessages")
-                        font.capitalization: Font.MixedCase
-                        onClicked: thread.loadOlder()
                     }
                 }
                 delegate: Item {
