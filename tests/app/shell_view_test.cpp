@@ -59,6 +59,7 @@
 #include "shared/components/cover_zoom.h"
 #include "shared/components/now_playing.h"
 #include "shared/components/ui_switches.h"
+#include "support/find_named.h"
 #include "support/database_closer.h"
 #include "support/message_collector.h"
 #include "support/quick_items.h"
@@ -2620,6 +2621,21 @@ TEST_F(ShellAtTheLibrary, TheCommunityFeedGoesBackToThePageBelowIt)
     AppRouter::instance().push(QStringLiteral("/community"));
     QQuickItem *feed = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (feed = shownOfType(sceneRootOf(&window), QStringLiteral("CommunityFeedScreen"))) != nullptr; }));
+    // Its entry cards keep 20 to either side of the column, the leaderboard's also 16 above it (on the progress
+    // page that card keeps only its room above), at a narrow window and a wide one.
+    auto *list = qobject_cast<QQuickItem *>(findNamed(feed, "communityFeedList"));
+    ASSERT_TRUE(list);
+    for (const int width : {420, 1200}) {
+        window.resize(width, 820);
+        QTest::qWait(200);
+        for (const char *name : {"leaderboardCard", "lampsEntryCard"}) {
+            QQuickItem *box = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (box = qobject_cast<QQuickItem *>(findNamed(list, name))) != nullptr; })) << name;
+            EXPECT_DOUBLE_EQ(box->mapToItem(list, QPointF(0, 0)).x(), 20) << name << " at " << width;
+            EXPECT_DOUBLE_EQ(box->width(), list->width() - 40) << name << " at " << width;
+        }
+        EXPECT_DOUBLE_EQ(qobject_cast<QQuickItem *>(findNamed(list, "leaderboardCard"))->y(), 16) << width;
+    }
     EXPECT_TRUE(feed->property("canGoBack").toBool());
     QMetaObject::invokeMethod(feed, "handleBack");
     EXPECT_TRUE(waitUntil([&] { return AppRouter::instance().location() == QLatin1String("/channels"); }))

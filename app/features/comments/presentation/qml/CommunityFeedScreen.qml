@@ -33,9 +33,11 @@ Rectangle {
         const c = Qt.createComponent(url, Component.PreferSynchronous, page)
         return c.status === Component.Ready ? c : null
     }
-    readonly property var cards: [card("qrc:/qt/qml/Velmora/Cultivation/LeaderboardEntryCard.qml"),
-                                  card("qrc:/qt/qml/Velmora/LampScreens/LampsEntryCard.qml"),
-                                  card("qrc:/qt/qml/Velmora/Circles/CirclesEntryCard.qml")]
+    // Each with the room it keeps around itself here, where the card does not keep it by default.
+    readonly property var cards: [{ component: card("qrc:/qt/qml/Velmora/Cultivation/LeaderboardEntryCard.qml"),
+                                    padding: { leftPadding: 20, rightPadding: 20, topPadding: 16 } },
+                                  { component: card("qrc:/qt/qml/Velmora/LampScreens/LampsEntryCard.qml"), padding: {} },
+                                  { component: card("qrc:/qt/qml/Velmora/Circles/CirclesEntryCard.qml"), padding: {} }]
 
     CommentsFeedModel {
         id: feed
@@ -136,7 +138,11 @@ Rectangle {
                     Loader {
                         required property var modelData
                         width: head.width
-                        sourceComponent: modelData
+                        sourceComponent: modelData.component
+                        onLoaded: {
+                            for (const name in modelData.padding)
+                                item[name] = modelData.padding[name]
+                        }
                     }
                 }
 

@@ -8,6 +8,8 @@ import Velmora.Cultivation
 Item {
     id: card
     property real topPadding: 12
+    property real leftPadding: 0
+    property real rightPadding: 0
     readonly property bool shown: ProgressModel.leaderboardEnabled
     visible: shown
     implicitHeight: shown ? box.height + topPadding : 0
@@ -16,8 +18,9 @@ Item {
     Rectangle {
         id: box
         objectName: "leaderboardCard"
+        x: card.leftPadding
         y: card.topPadding
-        width: parent.width
+        width: card.width - card.leftPadding - card.rightPadding
         height: Math.max(68, texts.implicitHeight + 28)
         radius: 16
         border.width: 1
