@@ -71,6 +71,13 @@ TEST(MotionRules, ALevelDropHoldsSevenDaysWithinOneVersion)
     EXPECT_EQ(startLevel(still, kVersion, kNow, stored(L::lite, 1, kVersion)), L::still);
 }
 
+namespace {
+QString utcIso(const QDateTime &at)
+{
+    return at.toUTC().toString(Qt::ISODateWithMs);
+}
+} // namespace
+
 TEST(MotionRules, StoredDropsReadBackOrCountAsNone)
 {
     const StoredNameEffectLevel level{NameEffectLevel::lite, kNow, kVersion};
@@ -88,6 +95,9 @@ TEST(MotionRules, StoredDropsReadBackOrCountAsNone)
         EXPECT_THROW(StoredNameEffectLevel::fromJson(json(wrong)), StoredDropError) << wrong;
 
     const StoredCosmeticsFps fps{0, kNow, kVersion};
+    // The stored texts keep their members in the order they are written in: the rate or level first.
+    EXPECT_EQ(fps.toJsonText(), QStringLiteral(R"({"fps":0,"at":"%1","v":"%2"})").arg(utcIso(kNow), kVersion));
+    EXPECT_EQ(level.toJsonText(), QStringLiteral(R"({"level":"lite","at":"%1","v":"%2"})").arg(utcIso(kNow), kVersion));
     const auto fpsBack = StoredCosmeticsFps::fromJson(json(fps.toJsonText().toUtf8().constData()));
     ASSERT_TRUE(fpsBack);
     EXPECT_EQ(fpsBack->fps, 0);

@@ -185,3 +185,19 @@ TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNov
 
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
+
+TEST(FirstRunViews, TheWelcomeHeadlineKeepsItsSizeInShortWindows)
+{
+    OnboardingFreshStart fresh;
+    MessageCollector collector;
+    OnboardingOnScreen onScreen(QSize(420, 560));
+    ASSERT_TRUE(onScreen.show());
+    for (const QSize size : {QSize(420, 560), QSize(1200, 599), QSize(1200, 800)}) {
+        onScreen.window.resize(size);
+        QQuickItem *title = findItemByName(onScreen.screen(), QStringLiteral("welcomeTitle"));
+        ASSERT_TRUE(title);
+        EXPECT_TRUE(waitUntil([&] { return onScreen.window.height() == size.height(); }));
+        EXPECT_EQ(title->property("size").toReal(), 38) << size.width() << "x" << size.height();
+    }
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
+}

@@ -1,5 +1,7 @@
 #include "features/cosmetics/clocks/motion_rules.h"
 
+#include "core/config/ordered_json.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
@@ -52,6 +54,12 @@ QString utcText(const QDateTime &at)
     return at.toUTC().toString(Qt::ISODateWithMs);
 }
 
+// A remembered drop as stored: the level or rate first, then when and in which version.
+QString dropText(const QJsonObject &object, const QString &first)
+{
+    return QString::fromUtf8(OrderedJson::write(object, {first, QStringLiteral("at"), QStringLiteral("v")}));
+}
+
 bool holds(const QDateTime &at, const QString &storedVersion, const QString &version, const QDateTime &now)
 {
     return at.secsTo(now) < kDropHoldSeconds && storedVersion == version;
@@ -79,7 +87,7 @@ QString StoredNameEffectLevel::toJsonText() const
     const QJsonObject object{{QStringLiteral("level"), nameEffectLevelName(level)},
                              {QStringLiteral("at"), utcText(at)},
                              {QStringLiteral("v"), v}};
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return dropText(object, QStringLiteral("level"));
 }
 
 std::optional<NameEffectLevel> deviceCeiling(const NameEffectEnvironment &env)
@@ -141,7 +149,7 @@ std::optional<StoredCosmeticsFps> StoredCosmeticsFps::fromJson(const QJsonValue 
 QString StoredCosmeticsFps::toJsonText() const
 {
     const QJsonObject object{{QStringLiteral("fps"), fps}, {QStringLiteral("at"), utcText(at)}, {QStringLiteral("v"), v}};
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return dropText(object, QStringLiteral("fps"));
 }
 
 int cosmeticsFpsHigher(int rate)

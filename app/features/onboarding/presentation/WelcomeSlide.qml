@@ -185,9 +185,10 @@ Item {
             }
             Item { width: 1; height: 14 }
             OnboardingTitle {
+                objectName: "welcomeTitle"
                 width: parent.width
                 title: AppLocalizations.of.tr("onboardingWelcomeTitle")
-                size: root.windowHeight < 600 ? 33 : 38
+                size: 38
                 opacity: root.entrance.title
                 transform: Rise { value: root.entrance.title }
             }
