@@ -788,6 +788,16 @@ TEST(RussianCatalogue, ExactlyOneFormServesOnlyOne)
         EXPECT_EQ(ru->text(L10n::circlesReactNotifyTitle, c.count), QString::fromUtf8(c.text)) << c.count;
     for (qint64 count : {1, 21, 31})
         EXPECT_EQ(ru->text(L10n::achIntroTitle, count), QStringLiteral("Одно у вас уже есть.")) << count;
+    // Replacing every rule says how many go, for each count but exactly one (Portuguese puts 0 with 1).
+    EXPECT_EQ(ru->text(L10n::rulePackReplaceConfirmBody, 1),
+              QStringLiteral("Ваше правило будет удалено и заменено этим пакетом."));
+    EXPECT_EQ(ru->text(L10n::rulePackReplaceConfirmBody, 21),
+              QStringLiteral("Ваши правила (21) будут удалены и заменены этим пакетом."));
+    const auto pt = catalogue("pt");
+    EXPECT_EQ(pt->text(L10n::rulePackReplaceConfirmBody, 1),
+              QStringLiteral("Sua regra existente é apagada e substituída por este pacote."));
+    EXPECT_EQ(pt->text(L10n::rulePackReplaceConfirmBody, 0),
+              QStringLiteral("Suas 0 regras existentes são apagadas e substituídas por este pacote."));
 }
 
 // A count right before "монет", "глав" or "книг" takes the noun's form for that count: 1 and 21 one, 2 and 22
