@@ -74,6 +74,8 @@ QString categoryOf(const icu::PluralRules *rules, qint64 count)
 
 L10nPluralForm formOf(const icu::PluralRules *rules, qint64 count, L10nPluralForms forms)
 {
+    if (count == 1 && has(forms, L10nPluralForm::ExactlyOne))
+        return L10nPluralForm::ExactlyOne;
     if (count == 0 && has(forms, L10nPluralForm::Zero))
         return L10nPluralForm::Zero;
     if (count == 1 && has(forms, L10nPluralForm::One))

@@ -14,6 +14,8 @@ enum class L10nPluralForm : unsigned {
     Few = 1u << 3,
     Many = 1u << 4,
     Other = 1u << 5,
+    // Exactly 1 and no other count of the one category (a Russian 21 reads like 22, not like 1).
+    ExactlyOne = 1u << 6,
 };
 using L10nPluralForms = unsigned;
 

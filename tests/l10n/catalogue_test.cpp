@@ -768,6 +768,38 @@ TEST(RussianCatalogue, PluralFormsFollowTheLastDigits)
               QStringLiteral("Потратить 21 монету на скачивание 3 глав?"));
 }
 
+// A one form worded for exactly 1 ("someone answered") must not reach 21 or 31, which are in the same category:
+// those counts read like any other count, while a one form that states no count and is meant for them keeps them.
+TEST(RussianCatalogue, ExactlyOneFormServesOnlyOne)
+{
+    const auto ru = catalogue("ru");
+    const struct
+    {
+        qint64 count;
+        const char *text;
+    } cases[] = {{1, "Кто-то откликнулся на вашу лампу"},
+                 {21, "21 отклик на вашу лампу"},
+                 {31, "31 отклик на вашу лампу"},
+                 {101, "101 отклик на вашу лампу"},
+                 {3, "3 отклика на вашу лампу"},
+                 {11, "11 откликов на вашу лампу"},
+                 {0, "0 откликов на вашу лампу"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ru->text(L10n::circlesReactNotifyTitle, c.count), QString::fromUtf8(c.text)) << c.count;
+    for (qint64 count : {1, 21, 31})
+        EXPECT_EQ(ru->text(L10n::achIntroTitle, count), QStringLiteral("Одно у вас уже есть.")) << count;
+    // Replacing every rule says how many go, for each count but exactly one (Portuguese puts 0 with 1).
+    EXPECT_EQ(ru->text(L10n::rulePackReplaceConfirmBody, 1),
+              QStringLiteral("Ваше правило будет удалено и заменено этим пакетом."));
+    EXPECT_EQ(ru->text(L10n::rulePackReplaceConfirmBody, 21),
+              QStringLiteral("Ваши правила (21) будут удалены и заменены этим пакетом."));
+    const auto pt = catalogue("pt");
+    EXPECT_EQ(pt->text(L10n::rulePackReplaceConfirmBody, 1),
+              QStringLiteral("Sua regra existente é apagada e substituída por este pacote."));
+    EXPECT_EQ(pt->text(L10n::rulePackReplaceConfirmBody, 0),
+              QStringLiteral("Suas 0 regras existentes são apagadas e substituídas por este pacote."));
+}
+
 // A count right before "монет", "глав" or "книг" takes the noun's form for that count: 1 and 21 one, 2 and 22
 // few, 5 many.
 TEST(RussianCatalogue, CoinChapterAndBookCountsTakeTheirForms)

@@ -6,12 +6,13 @@
     {name, plural, zero {...} one {...} two {...} few {...} many {...} other {...}}
                     a plural on the int argument `name`; zero/one/two are chosen for exactly 0/1/2 when the
                     message has them, otherwise the CLDR category of the catalogue's language; a category the
-                    message lacks takes `other`. Inside a form, an unquoted # is the count as plain digits.
+                    message lacks takes `other`. A form =1 {...} serves exactly 1 alone (before one), where the one category's
+                    other counts (Russian 21, 31, ...) need a wording of their own. Inside a form, an unquoted # is the count as plain digits.
 
 A parsed message is a list of nodes: ("text", str), ("arg", name), ("number", name), ("plural", name, {form: nodes}).
 """
 
-PLURAL_FORMS = ("zero", "one", "two", "few", "many", "other")
+PLURAL_FORMS = ("zero", "one", "two", "few", "many", "other", "=1")
 _SYNTAX = "{}#|"
 
 
@@ -87,7 +88,7 @@ def _skip_ws(s, pos):
 
 def _word(s, pos):
     start = pos
-    while pos < len(s) and (s[pos].isalnum() or s[pos] == "_"):
+    while pos < len(s) and (s[pos].isalnum() or s[pos] == "_" or (pos == start and s[pos] == "=")):
         pos += 1
     if start == pos:
         raise MessageError("expected a name at %d" % pos)
@@ -198,6 +199,8 @@ def choose_form(language, forms, n):
     """The form a plural shows for n: exact 0, 1 and 2 first, then the category, then other."""
     if n is None:
         return forms["other"]
+    if n == 1 and "=1" in forms:
+        return forms["=1"]
     exact = {0: "zero", 1: "one", 2: "two"}.get(n)
     if exact in forms:
         return forms[exact]
