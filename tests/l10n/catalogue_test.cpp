@@ -788,6 +788,15 @@ TEST(RussianCatalogue, ExactlyOneFormServesOnlyOne)
         EXPECT_EQ(ru->text(L10n::circlesReactNotifyTitle, c.count), QString::fromUtf8(c.text)) << c.count;
     for (qint64 count : {1, 21, 31})
         EXPECT_EQ(ru->text(L10n::achIntroTitle, count), QStringLiteral("Одно у вас уже есть.")) << count;
+    // The first lamp of the day is the count 1 alone; 21 lamps are one of many.
+    EXPECT_EQ(ru->text(L10n::lampsLitInCountry, 1, QStringLiteral("1"), QStringLiteral("Россия")),
+              QStringLiteral("Первая лампа сегодня: Россия"));
+    EXPECT_EQ(ru->text(L10n::lampsLitInCountry, 21, QStringLiteral("21"), QStringLiteral("Россия")),
+              QStringLiteral("Одна из 21 лампы: Россия"));
+    EXPECT_EQ(ru->text(L10n::lampsShareLine, 21, QStringLiteral("21")),
+              QStringLiteral("Моя читательская лампа — одна из 21 зажжённой сегодня."));
+    EXPECT_EQ(ru->text(L10n::lampsShareLine, 1, QStringLiteral("1")),
+              QStringLiteral("Моя читательская лампа сегодня зажглась первой."));
     // Replacing every rule says how many go, for each count but exactly one (Portuguese puts 0 with 1).
     EXPECT_EQ(ru->text(L10n::rulePackReplaceConfirmBody, 1),
               QStringLiteral("Ваше правило будет удалено и заменено этим пакетом."));
