@@ -347,6 +347,14 @@ int ComponentRules::overLimitCut(const QString &text, int limit, bool inCharacte
     return at < text.size() ? int(at) : -1;
 }
 
+int ComponentRules::characterCount(const QString &text)
+{
+    int count = 0;
+    for (qsizetype at = 0; at < text.size(); ++count)
+        at += text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
+    return count;
+}
+
 QString ComponentRules::plainForAutoText(const QString &text)
 {
     if (text.isEmpty())

@@ -52,6 +52,8 @@ public:
     // limit. The limit counts characters (code points) when `inCharacters`, else UTF-16 code units; a cut never
     // falls between the two halves of one character.
     Q_INVOKABLE static int overLimitCut(const QString &text, int limit, bool inCharacters);
+    // How many characters (code points) the text holds: a character of two UTF-16 code units counts once.
+    Q_INVOKABLE static int characterCount(const QString &text);
     Q_INVOKABLE static int adaptiveGridColumns(double width);
     Q_INVOKABLE static int readerSpreadColumns(double width, double height, const QString &preference);
     Q_INVOKABLE static bool isExpandedWidth(double width);

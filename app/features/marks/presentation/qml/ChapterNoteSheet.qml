@@ -117,7 +117,7 @@ Item {
                 font: AppTheme.font(AppTheme.serifFamily, 16)
                 // The field keeps 5,000 characters (a character of two code units counts once); the save cuts
                 // to 5,000 code units.
-                readonly property int characters: text.length - (text.match(/[\uD800-\uDBFF][\uDC00-\uDFFF]/g) || []).length
+                readonly property int characters: ComponentRules.characterCount(text)
                 onTextChanged: {
                     const cut = ComponentRules.overLimitCut(text, 5000, true)
                     if (cut >= 0)
