@@ -786,8 +786,30 @@ TEST(RussianCatalogue, ExactlyOneFormServesOnlyOne)
                  {0, "0 откликов на вашу лампу"}};
     for (const auto &c : cases)
         EXPECT_EQ(ru->text(L10n::circlesReactNotifyTitle, c.count), QString::fromUtf8(c.text)) << c.count;
-    for (qint64 count : {1, 21, 31})
-        EXPECT_EQ(ru->text(L10n::achIntroTitle, count), QStringLiteral("Одно у вас уже есть.")) << count;
+    // The same holds for every one form worded for a single thing: the count 1 reads it, 21 and 31 name their count.
+    const struct
+    {
+        const char *name;
+        L10nKey<qint64> key;
+        qint64 count;
+        const char *text;
+    } single[] = {{"achIntroTitle", L10n::achIntroTitle, 1, "Одно у вас уже есть."},
+                  {"achIntroTitle", L10n::achIntroTitle, 21, "У вас их уже 21."},
+                  {"achIntroTitle", L10n::achIntroTitle, 31, "У вас их уже 31."},
+                  {"coinsCheckInStreak", L10n::coinsCheckInStreak, 1, "Серия началась"},
+                  {"coinsCheckInStreak", L10n::coinsCheckInStreak, 31, "31 день подряд"},
+                  {"coinsCheckInStreak", L10n::coinsCheckInStreak, 101, "101 день подряд"},
+                  {"coinsCheckInStreak", L10n::coinsCheckInStreak, 3, "3 дня подряд"},
+                  {"lampsGlowsFor", L10n::lampsGlowsFor, 1, "Она будет гореть ещё час."},
+                  {"lampsGlowsFor", L10n::lampsGlowsFor, 21, "Она будет гореть ещё 21 час."},
+                  {"lampsGlowsFor", L10n::lampsGlowsFor, 24, "Она будет гореть ещё 24 часа."},
+                  {"notifCommentReplyTitle", L10n::notifCommentReplyTitle, 1, "Новый ответ на ваш комментарий"},
+                  {"notifCommentReplyTitle", L10n::notifCommentReplyTitle, 21, "Новые ответы на ваш комментарий"},
+                  {"readerLocalFontAdded", L10n::readerLocalFontAdded, 1, "Шрифт добавлен"},
+                  {"readerLocalFontAdded", L10n::readerLocalFontAdded, 21, "Добавлен 21 шрифт"},
+                  {"readerLocalFontAdded", L10n::readerLocalFontAdded, 25, "Добавлено 25 шрифтов"}};
+    for (const auto &c : single)
+        EXPECT_EQ(ru->text(c.key, c.count), QString::fromUtf8(c.text)) << c.name << " " << c.count;
     // The first lamp of the day is the count 1 alone; 21 lamps are one of many.
     EXPECT_EQ(ru->text(L10n::lampsLitInCountry, 1, QStringLiteral("1"), QStringLiteral("Россия")),
               QStringLiteral("Первая лампа сегодня: Россия"));
@@ -807,6 +829,27 @@ TEST(RussianCatalogue, ExactlyOneFormServesOnlyOne)
               QStringLiteral("Sua regra existente é apagada e substituída por este pacote."));
     EXPECT_EQ(pt->text(L10n::rulePackReplaceConfirmBody, 0),
               QStringLiteral("Suas 0 regras existentes são apagadas e substituídas por este pacote."));
+}
+
+// The examples in the AI and glossary fields open with the language's own "for example" and give a server
+// placeholder in the language, never the English sample.
+TEST(Catalogue, ExampleHintsSpeakTheirLanguage)
+{
+    const struct
+    {
+        const char *language;
+        L10nKey<> key;
+        const char *text;
+    } cases[] = {{"ko", L10n::aiBaseUrlHint, "https://내-서버/v1"},
+                 {"pt", L10n::aiBaseUrlHint, "https://seu-servidor/v1"},
+                 {"ru", L10n::aiBaseUrlHint, "https://ваш-сервер/v1"},
+                 {"ru", L10n::glossaryTargetHint, "напр. Зир Одуд"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(catalogue(c.language)->text(c.key), QString::fromUtf8(c.text)) << c.language;
+    const struct { const char *language; const char *opening; } openings[] = {{"ko", "예: "}, {"pt", "ex. "}, {"ru", "напр. "}};
+    for (const auto &o : openings)
+        EXPECT_TRUE(catalogue(o.language)->text(L10n::aiInstructionsHint).startsWith(QString::fromUtf8(o.opening)))
+            << o.language << ": " << catalogue(o.language)->text(L10n::aiInstructionsHint).toStdString();
 }
 
 // A count right before "монет", "глав" or "книг" takes the noun's form for that count: 1 and 21 one, 2 and 22
