@@ -1581,6 +1581,28 @@ bool installPlainQuickCard(const TempDataDir &data)
 }
 } // namespace
 
+// One paragraph of a page in its selection scope, with the selection's overlay over it.
+const char *const kOneParagraphPage = R"(
+    import QtQuick
+    import Velmora.Reader.Surfaces
+    Window {
+        width: 400; height: 600; visible: true
+        property alias scope: scope
+        ReaderSelectionRegistry { id: reg }
+        ReaderSelectionScope {
+            id: scope
+            anchors.fill: parent
+            registry: reg
+            ReaderParagraphItem {
+                objectName: "para"
+                x: 20; y: 300; width: 360; height: 60
+                chapterIdx: 3; sliceStart: 0; registry: reg
+                text: "The tide came in slowly over the flats."
+            }
+        }
+        SelectionOverlay { anchors.fill: parent; scope: scope }
+    })";
+
 // The quick translation popup over a page: its card above the selection within the width the window leaves, a
 // held press outside keeps it, a quick tap outside closes it.
 TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOutsideClosesIt)
@@ -1588,25 +1610,7 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
     TempDataDir data;
     ASSERT_TRUE(installPlainQuickCard(data));
     QQmlEngine engine;
-    std::unique_ptr<QObject> root = showOverlayWindow(engine, R"(
-        import QtQuick
-        import Velmora.Reader.Surfaces
-        Window {
-            width: 400; height: 600; visible: true
-            property alias scope: scope
-            ReaderSelectionRegistry { id: reg }
-            ReaderSelectionScope {
-                id: scope
-                anchors.fill: parent
-                registry: reg
-                ReaderParagraphItem {
-                    x: 20; y: 300; width: 360; height: 60
-                    chapterIdx: 3; sliceStart: 0; registry: reg
-                    text: "The tide came in slowly over the flats."
-                }
-            }
-            SelectionOverlay { anchors.fill: parent; scope: scope }
-        })", "Quick.qml");
+    std::unique_ptr<QObject> root = showOverlayWindow(engine, kOneParagraphPage, "Quick.qml");
     ASSERT_NE(root, nullptr);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     auto *scope = root->property("scope").value<ReaderSelectionScope *>();
@@ -1852,26 +1856,7 @@ TEST(SelectionOverlay, RemovingTheHighlightUnderTheSelectionKeepsTheSelection)
 {
     TempDataDir data;
     QQmlEngine engine;
-    std::unique_ptr<QObject> root = showOverlayWindow(engine, R"(
-        import QtQuick
-        import Velmora.Reader.Surfaces
-        Window {
-            width: 420; height: 600; visible: true
-            property alias scope: scope
-            ReaderSelectionRegistry { id: reg }
-            ReaderSelectionScope {
-                id: scope
-                anchors.fill: parent
-                registry: reg
-                ReaderParagraphItem {
-                    objectName: "para"
-                    x: 20; y: 300; width: 380; height: 60
-                    chapterIdx: 3; sliceStart: 0; registry: reg
-                    text: "The tide came in slowly over the flats."
-                }
-            }
-            SelectionOverlay { anchors.fill: parent; scope: scope }
-        })", "Remove.qml");
+    std::unique_ptr<QObject> root = showOverlayWindow(engine, kOneParagraphPage, "Remove.qml");
     ASSERT_NE(root, nullptr);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     auto *scope = root->property("scope").value<ReaderSelectionScope *>();
