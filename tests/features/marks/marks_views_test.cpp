@@ -4,6 +4,7 @@
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/desktop/exported_file_delivery.h"
+#include "core/router/app_router.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/cover_storage.h"
@@ -698,6 +699,48 @@ TEST_F(MarksViews, TheReaderSheetRefreshesTheReadersHighlightsOnceClosed)
     }
 }
 
+
+// The notebook reached from the reader's sheet (which has closed by then) opens a highlight by moving that
+// reader, twice over.
+TEST_F(MarksViews, TheNotebookOpenedFromTheReadersSheetMovesTheOpenReader)
+{
+    QQuickWindow *window = show("property var jumped: []\n"
+                                "property var reader: ({ navigation: { refreshHighlights: function () {},"
+                                " jumpToMark: function (idx, pct, hl) { jumped = jumped.concat([[idx, hl]]) } } })\n"
+                                "property var notebookArgs: null\n"
+                                "function openSheet() { MarksSheets.showReaderBookmarkSheet(contentItem, "
+                                "{familyKey: 'veyl', chapterIdx: 2, progress: 0.4, chapterTitle: 'Ash', controller: reader}) }\n"
+                                "Loader { anchors.fill: parent; active: !!notebookArgs\n"
+                                "  sourceComponent: NotebookScreen { args: notebookArgs } }");
+    ASSERT_TRUE(window);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        window->setProperty("notebookArgs", QVariant());
+        QMetaObject::invokeMethod(window, "openSheet");
+        QQuickItem *tabs = waitFor(window, QStringLiteral("bookmarkSheetTabs"));
+        ASSERT_TRUE(tabs);
+        tabs->setProperty("currentIndex", 1);
+        const qsizetype pages = AppRouter::instance().entries(AppRouter::kRootStack).size();
+        click(waitFor(window, QStringLiteral("notebookButton")));
+        ASSERT_TRUE(waitUntil([&] { return AppRouter::instance().entries(AppRouter::kRootStack).size() > pages; }));
+        ASSERT_TRUE(waitUntil([&] { return !findItemByName(rootOf(window), QStringLiteral("bookmarkSheet")); }))
+            << "the sheet closes as the notebook opens";
+        // The notebook page as the router builds it from the pushed location and its extra argument.
+        const QVariantMap page = AppRouter::instance().entries(AppRouter::kRootStack).last().toMap();
+        EXPECT_EQ(page.value(QStringLiteral("screen")).toString(), "NotebookScreen");
+        window->setProperty("notebookArgs", page.value(QStringLiteral("args")));
+        QQuickItem *entry = waitFor(window, QStringLiteral("nb-hl-3"));
+        ASSERT_TRUE(entry);
+        click(entry, Qt::RightButton);
+        click(waitFor(window, QStringLiteral("detailOpen")));
+        EXPECT_TRUE(waitUntil([&] { return window->property("jumped").toList().size() == round; }))
+            << "the open reader is moved, not a second one opened";
+        const QVariantList last = window->property("jumped").toList().value(round - 1).toList();
+        EXPECT_EQ(last.value(0).toInt(), 2);
+        EXPECT_EQ(last.value(1).toInt(), kStart);
+        QTest::qWait(400); // the detail sheet's closing transition
+    }
+}
 
 // A notebook entry: the passage and the note, or the invitation to add one; a mark not yet placed in this copy
 // says so. The section heading already names the chapter, so the entry does not repeat it.

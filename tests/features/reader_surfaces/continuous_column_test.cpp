@@ -1581,6 +1581,28 @@ bool installPlainQuickCard(const TempDataDir &data)
 }
 } // namespace
 
+// One paragraph of a page in its selection scope, with the selection's overlay over it.
+const char *const kOneParagraphPage = R"(
+    import QtQuick
+    import Velmora.Reader.Surfaces
+    Window {
+        width: 400; height: 600; visible: true
+        property alias scope: scope
+        ReaderSelectionRegistry { id: reg }
+        ReaderSelectionScope {
+            id: scope
+            anchors.fill: parent
+            registry: reg
+            ReaderParagraphItem {
+                objectName: "para"
+                x: 20; y: 300; width: 360; height: 60
+                chapterIdx: 3; sliceStart: 0; registry: reg
+                text: "The tide came in slowly over the flats."
+            }
+        }
+        SelectionOverlay { anchors.fill: parent; scope: scope }
+    })";
+
 // The quick translation popup over a page: its card above the selection within the width the window leaves, a
 // held press outside keeps it, a quick tap outside closes it.
 TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOutsideClosesIt)
@@ -1588,25 +1610,7 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
     TempDataDir data;
     ASSERT_TRUE(installPlainQuickCard(data));
     QQmlEngine engine;
-    std::unique_ptr<QObject> root = showOverlayWindow(engine, R"(
-        import QtQuick
-        import Velmora.Reader.Surfaces
-        Window {
-            width: 400; height: 600; visible: true
-            property alias scope: scope
-            ReaderSelectionRegistry { id: reg }
-            ReaderSelectionScope {
-                id: scope
-                anchors.fill: parent
-                registry: reg
-                ReaderParagraphItem {
-                    x: 20; y: 300; width: 360; height: 60
-                    chapterIdx: 3; sliceStart: 0; registry: reg
-                    text: "The tide came in slowly over the flats."
-                }
-            }
-            SelectionOverlay { anchors.fill: parent; scope: scope }
-        })", "Quick.qml");
+    std::unique_ptr<QObject> root = showOverlayWindow(engine, kOneParagraphPage, "Quick.qml");
     ASSERT_NE(root, nullptr);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     auto *scope = root->property("scope").value<ReaderSelectionScope *>();
@@ -1834,3 +1838,57 @@ TEST(SelectionOverlay, DialogsTakeThePageColoursAndTheCatalogueCase)
     EXPECT_EQ(fill->property("color").value<QColor>(), QColor("#E57373"));
     EXPECT_EQ(remove->property("font").value<QFont>().capitalization(), QFont::MixedCase);
 }
+
+// The stored highlight over "tide" (offsets 4..8), as a surface answers for its chapter.
+class TideHighlight : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE QVariantList highlightsFor(int) const
+    {
+        return {QVariantMap{{"id", 42}, {"start", 4}, {"end", 8}, {"color", "gold"}, {"note", QString()}}};
+    }
+};
+
+// Removing the highlight under the selection from its toolbar deletes it and puts the toolbar away; the
+// selected words stay selected, as after every other tap on that toolbar.
+TEST(SelectionOverlay, RemovingTheHighlightUnderTheSelectionKeepsTheSelection)
+{
+    TempDataDir data;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showOverlayWindow(engine, kOneParagraphPage, "Remove.qml");
+    ASSERT_NE(root, nullptr);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    auto *scope = root->property("scope").value<ReaderSelectionScope *>();
+    TideHighlight stored;
+    scope->setProperty("highlightSource", QVariant::fromValue<QObject *>(&stored));
+    QList<qint64> removed;
+    ReaderSelectionActions actions;
+    actions.deleteHighlight = [&](qint64 id) { removed << id; };
+    scope->setActions(actions);
+    auto *para = root->findChild<ReaderParagraphItem *>(QStringLiteral("para"));
+    ASSERT_NE(para, nullptr);
+    // A drag over "tide", within the stored highlight: from its first letter to its last.
+    para->select(4, 8);
+    ASSERT_FALSE(para->selectionRects().isEmpty());
+    const QRectF word = para->mapRectToScene(para->selectionRects().first());
+    scope->clearSelection();
+    const int y = qRound(word.center().y());
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(qRound(word.left()) + 2, y));
+    QTest::mouseMove(window, QPoint(qRound(word.center().x()), y));
+    QTest::mouseMove(window, QPoint(qRound(word.right()) - 2, y));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(qRound(word.right()) - 2, y));
+    QQuickItem *remove = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        remove = root->findChild<QQuickItem *>(QStringLiteral("removeHighlightTool"));
+        return remove && remove->isVisible() && scope->menuVisible();
+    }));
+    ASSERT_EQ(scope->registry()->resolve()->text, "tide");
+    QTest::mouseClick(window, Qt::LeftButton, {}, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+    ASSERT_EQ(removed, QList<qint64>{42});
+    EXPECT_FALSE(scope->menuVisible());
+    ASSERT_FALSE(scope->registry()->isEmpty()) << "the selection stays";
+    EXPECT_EQ(scope->registry()->resolve()->text, "tide");
+}
+
+#include "continuous_column_test.moc"

@@ -30,8 +30,9 @@ Item {
         Sheets.close(sheet)
         if (go) go(idx, pct === undefined ? null : pct, hl === undefined ? null : hl)
     }
-    // The notebook's way back into an open reader: close the sheet and move the reader.
-    readonly property var openMark: inReader ? function (idx, hl) { sheet.jump(idx, null, hl) } : null
+    // The notebook's way back into an open reader. The sheet has closed (and gone) by the time the notebook
+    // calls it, so it holds the reader's own jump, not this sheet.
+    property var openMark: null
 
     Component.onCompleted: {
         const a = MarksSheets.pending
@@ -40,6 +41,8 @@ Item {
         chapterTitle = a.chapterTitle || ""
         inReader = !!a.inReader
         onJump = a.onJump || null
+        const go = onJump
+        openMark = inReader && go ? function (idx, hl) { go(idx, null, hl === undefined ? null : hl) } : null
         place = a.place || null
         novelKey = a.novelKey
     }

@@ -9,6 +9,7 @@ import Velmora.Marks
 // "Notebook": opens the notebook of an owner, narrowed to a chapter when one is given.
 ToolButton {
     id: button
+    objectName: "notebookButton"
     property string novelKey
     property int chapterIdx: -1
     property var onOpenMark: null

@@ -778,7 +778,6 @@ void ReaderSelectionScope::removeHighlight()
     hideMenu();
     if (m_managed && m_actions.deleteHighlight)
         m_actions.deleteHighlight(m_managed->value(QStringLiteral("id")).toLongLong());
-    clearSelection();
 }
 
 void ReaderSelectionScope::shareHighlight()
