@@ -343,6 +343,25 @@ TEST_F(ProgressScreensTest, TheLeaderboardAndTheShareCard)
     });
 }
 
+// The card's orb is a rank orb like any other: it turns while motion is on, and holds still (as in e-ink) when the
+// platform asks for none.
+TEST_F(ProgressScreensTest, TheShareCardsOrbTurnsUnlessMotionIsOff)
+{
+    UiSwitches::instance().setAnimationsDisabled(false);
+    InlineWindow s = InlineWindow::show(windowWith("RankShareScreen { anchors.fill: parent; args: ({ rank: 3 }) }"), 420, 900);
+    ASSERT_TRUE(s.window);
+    QObject *orb = findNamed(s.window->contentItem(), "shareOrb");
+    ASSERT_TRUE(orb);
+    const double from = orb->property("phase").toDouble();
+    EXPECT_TRUE(waitUntil([&] { return std::abs(orb->property("phase").toDouble() - from) > 0.002; }))
+        << "the orb on the card stands still";
+    UiSwitches::instance().setAnimationsDisabled(true);
+    QTest::qWait(50);
+    const double held = orb->property("phase").toDouble();
+    QTest::qWait(300);
+    EXPECT_EQ(orb->property("phase").toDouble(), held);
+}
+
 // Opened first, before any other page asked for the lifetime totals: the card shows them once they arrive.
 TEST_F(ProgressScreensTest, TheShareCardTakesTheLifetimeTotalsWhenTheyArrive)
 {
