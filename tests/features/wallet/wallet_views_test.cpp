@@ -23,6 +23,7 @@
 #include "support/inline_window.h"
 #include "support/message_collector.h"
 #include "support/pull_refresh.h"
+#include "support/quick_clicks.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
@@ -423,6 +424,46 @@ TEST_F(WalletViewTest, TheWalletSheetsShowNoGrabBarInTheirDialog)
         QMetaObject::invokeMethod(s.opener, "close");
         QTest::qWait(150);
     }
+}
+
+// Choosing another pass by a click cross-fades the status line over 160 ms from the end the old pass gave to the new
+// one's; the sheet's clock refreshing the same choice rewrites the line without a fade.
+TEST_F(WalletViewTest, TheAdFreeStatusLineCrossFadesToTheChosenPass)
+{
+    fillWallet();
+    UiSwitches::instance().setAnimationsDisabled(false);
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.opener);
+    QMetaObject::invokeMethod(s.opener, "adFree");
+    QObject *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = s.opener->property("shown").value<QObject *>()) != nullptr; }));
+    QQuickItem *day = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (day = qobject_cast<QQuickItem *>(findNamed(sheet, "adFreeOption_24h"))) != nullptr; }));
+    QTest::qWait(250);
+    QObject *shown = findNamed(sheet, "adFreeStatusShown");
+    QObject *leaving = findNamed(sheet, "adFreeStatusLeaving");
+    ASSERT_TRUE(shown && leaving);
+    const QString before = shown->property("text").toString();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_FALSE(leaving->property("visible").toBool());
+    WalletView::instance().adFreeTick();
+    QTest::qWait(20);
+    EXPECT_FALSE(leaving->property("visible").toBool()) << "a refresh of the same pass faded the line";
+
+    clickCentre(*s.window, day);
+    QTest::qWait(40);
+    const QString after = shown->property("text").toString();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(leaving->property("text").toString(), before);
+    EXPECT_TRUE(leaving->property("visible").toBool());
+    const double mid = shown->property("opacity").toDouble();
+    EXPECT_GT(mid, 0.0);
+    EXPECT_LT(mid, 1.0);
+    ASSERT_TRUE(waitUntil([&] { return !leaving->property("visible").toBool(); }));
+    EXPECT_DOUBLE_EQ(shown->property("opacity").toDouble(), 1.0);
+    EXPECT_EQ(findNamed(sheet, "adFreeStatusFade")->property("duration").toInt(), 160);
+    QMetaObject::invokeMethod(s.opener, "close");
+    QTest::qWait(150);
 }
 
 // The streak's rewards (done or today), the flame pill and the welcome tile's chip are written in the accent's

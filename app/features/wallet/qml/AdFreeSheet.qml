@@ -125,16 +125,56 @@ AdaptiveSheet {
                     }
                 }
             }
-            Row {
+            // The line cross-fades over 160 ms when another pass is chosen or the ceiling is reached or left;
+            // the clock's refresh of the same choice only rewrites it.
+            Item {
+                id: status
                 objectName: "adFreeStatus"
-                spacing: 6
-                AppIcon { name: sheet.model.overCeiling ? "info" : "schedule"; size: 15; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
-                Text {
-                    textFormat: Text.PlainText
-                    text: sheet.model.status
-                    font: AppTheme.font(AppTheme.sansFamily, 12, 400)
-                    color: AppColors.textSecondary
-                    anchors.verticalCenter: parent.verticalCenter
+                width: parent.inner
+                height: shownLine.implicitHeight
+                property string shownKey: ""
+                property string shownText: ""
+                property string shownIcon: "schedule"
+                property real mix: 1
+                function sync() {
+                    const m = sheet.model
+                    const key = m.chosen + "|" + m.overCeiling
+                    if (shownKey !== "" && key !== shownKey) {
+                        leavingLine.text = shownText
+                        leavingLine.icon = shownIcon
+                        mix = 0
+                        fade.restart()
+                    }
+                    shownKey = key
+                    shownText = m.status
+                    shownIcon = m.overCeiling ? "info" : "schedule"
+                }
+                Component.onCompleted: sync()
+                Connections {
+                    target: sheet
+                    function onModelChanged() { status.sync() }
+                }
+                NumberAnimation {
+                    id: fade
+                    objectName: "adFreeStatusFade"
+                    target: status
+                    property: "mix"
+                    from: 0
+                    to: 1
+                    duration: UiSwitches.animationsDisabled ? 0 : 160
+                }
+                AdFreeStatusLine {
+                    id: leavingLine
+                    objectName: "adFreeStatusLeaving"
+                    opacity: 1 - status.mix
+                    visible: opacity > 0
+                }
+                AdFreeStatusLine {
+                    id: shownLine
+                    objectName: "adFreeStatusShown"
+                    icon: status.shownIcon
+                    text: status.shownText
+                    opacity: status.mix
                 }
             }
             WalletButton {
