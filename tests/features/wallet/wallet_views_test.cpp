@@ -30,7 +30,9 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
 #include <QEasingCurve>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -427,7 +429,8 @@ TEST_F(WalletViewTest, TheWalletSheetsShowNoGrabBarInTheirDialog)
 }
 
 // Choosing another pass by a click cross-fades the status line over 160 ms from the end the old pass gave to the new
-// one's; the sheet's clock refreshing the same choice rewrites the line without a fade.
+// one's; the sheet's clock refreshing the same choice rewrites the line without a fade. The chosen ticket is the
+// selected one for screen readers.
 TEST_F(WalletViewTest, TheAdFreeStatusLineCrossFadesToTheChosenPass)
 {
     fillWallet();
@@ -450,8 +453,15 @@ TEST_F(WalletViewTest, TheAdFreeStatusLineCrossFadesToTheChosenPass)
     QTest::qWait(20);
     EXPECT_FALSE(leaving->property("visible").toBool()) << "a refresh of the same pass faded the line";
 
+    QPointer<QObject> hour = findNamed(sheet, "adFreeOption_1h");
+    ASSERT_TRUE(hour);
     clickCentre(*s.window, day);
     QTest::qWait(40);
+    // The ticket left is the same one, shrinking back, not one made anew at its end size.
+    ASSERT_TRUE(hour) << "the tickets were made anew";
+    EXPECT_TRUE(findNamed(hour, "ticketGrow")->property("running").toBool());
+    EXPECT_LT(hour->property("scale").toDouble(), 1.0);
+    EXPECT_GT(hour->property("scale").toDouble(), 0.97);
     const QString after = shown->property("text").toString();
     EXPECT_NE(after, before);
     EXPECT_EQ(leaving->property("text").toString(), before);
@@ -462,8 +472,42 @@ TEST_F(WalletViewTest, TheAdFreeStatusLineCrossFadesToTheChosenPass)
     ASSERT_TRUE(waitUntil([&] { return !leaving->property("visible").toBool(); }));
     EXPECT_DOUBLE_EQ(shown->property("opacity").toDouble(), 1.0);
     EXPECT_EQ(findNamed(sheet, "adFreeStatusFade")->property("duration").toInt(), 160);
+    // The chosen ticket is read as selected, not as a ticked box; the others as not selected.
+    QAccessibleInterface *chosen = QAccessible::queryAccessibleInterface(day);
+    QAccessibleInterface *other = QAccessible::queryAccessibleInterface(qobject_cast<QQuickItem *>(hour.data()));
+    ASSERT_TRUE(chosen && other);
+    EXPECT_TRUE(chosen->state().selected);
+    EXPECT_FALSE(chosen->state().checked);
+    EXPECT_FALSE(other->state().selected);
     QMetaObject::invokeMethod(s.opener, "close");
     QTest::qWait(150);
+}
+
+// Claiming the day from the card by a click turns today's stop in place (its circle animates to the claimed fill):
+// the stops stay the same views across the change.
+TEST_F(WalletViewTest, ClaimingTheDayAnimatesTodaysStopInPlace)
+{
+    fillWallet();
+    exec("UPDATE coin_wallet SET daily_claimed_at = ? WHERE id = 1",
+         {sqlInt(AppScope::instance().clock().now().addDays(-1).toSecsSinceEpoch())});
+    UiSwitches::instance().setAnimationsDisabled(false);
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.opener);
+    QPointer<QObject> today = findNamed(s.window->contentItem(), "streakStop_6");
+    auto *claim = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "claimDaily"));
+    ASSERT_TRUE(today && claim);
+    QObject *circle = nullptr;
+    for (QQuickItem *child : qobject_cast<QQuickItem *>(today.data())->childItems())
+        if (qFuzzyCompare(child->width(), 30.0))
+            circle = child;
+    ASSERT_TRUE(circle);
+    const QColor before = circle->property("color").value<QColor>();
+    clickCentre(*s.window, claim);
+    ASSERT_TRUE(waitUntil([&] { return today && circle->property("color").value<QColor>() != before; }))
+        << "today's stop was made anew, or never changed";
+    const QColor between = circle->property("color").value<QColor>();
+    ASSERT_TRUE(waitUntil([&] { return circle->property("color").value<QColor>() != between; }))
+        << "the fill jumped to its end without animating";
 }
 
 // The streak's rewards (done or today), the flame pill and the welcome tile's chip are written in the accent's

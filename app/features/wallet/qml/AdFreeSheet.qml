@@ -113,15 +113,17 @@ AdaptiveSheet {
                 spacing: 10
                 readonly property int count: sheet.model.cards.length
                 readonly property real cardWidth: (width - spacing * Math.max(0, count - 1)) / Math.max(1, count)
+                // By count, so a ticket outlives the sheet's changes and animates its own: the cards list is
+                // made anew with each of them.
                 Repeater {
-                    model: sheet.model.cards
+                    model: cards.count
                     delegate: AdFreeTicket {
-                        required property var modelData
+                        required property int index
                         width: cards.cardWidth
-                        option: modelData
+                        option: sheet.model.cards[index] || ({})
                         accentInk: sheet.accentInk
                         enabled: !sheet.model.busy
-                        onClicked: WalletView.selectAdFreeOption(modelData.id)
+                        onClicked: WalletView.selectAdFreeOption(option.id)
                     }
                 }
             }

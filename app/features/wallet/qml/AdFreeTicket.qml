@@ -32,7 +32,7 @@ AbstractButton {
     }
     Accessible.role: Accessible.Button
     Accessible.name: option.accessible || ""
-    Accessible.checked: selected
+    Accessible.selected: selected
 
     background: Canvas {
         id: canvas
