@@ -483,6 +483,65 @@ TEST_F(WalletViewTest, TheAdFreeStatusLineCrossFadesToTheChosenPass)
     QTest::qWait(150);
 }
 
+// The buy button reads its label, then the coin and the price; the claim button keeps its coin before the label.
+TEST_F(WalletViewTest, TheBuyButtonPutsTheCoinBetweenItsLabelAndPrice)
+{
+    fillWallet();
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.opener);
+    QMetaObject::invokeMethod(s.opener, "adFree");
+    QObject *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = s.opener->property("shown").value<QObject *>()) != nullptr; }));
+    QObject *buy = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (buy = findNamed(sheet, "adFreeBuy")) != nullptr; }));
+    QTest::qWait(150);
+    const auto left = [](QObject *within, const char *name) {
+        auto *item = qobject_cast<QQuickItem *>(findNamed(within, name));
+        return item && item->isVisible() ? item->mapToScene(QPointF(0, 0)).x() : -1.0;
+    };
+    ASSERT_GT(left(buy, "buttonTrailing"), 0) << "the buy button shows no price";
+    EXPECT_LT(left(buy, "leadingCoin"), 0);
+    EXPECT_GT(left(buy, "trailingCoin"), left(buy, "buttonLabel"));
+    EXPECT_LT(left(buy, "trailingCoin"), left(buy, "buttonTrailing"));
+    QMetaObject::invokeMethod(s.opener, "close");
+    QTest::qWait(150);
+    exec("UPDATE coin_wallet SET daily_claimed_at = NULL WHERE id = 1");
+    QObject *claim = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (claim = findNamed(s.window->contentItem(), "claimDaily")) && left(claim, "leadingCoin") > 0; }));
+    EXPECT_LT(left(claim, "leadingCoin"), left(claim, "buttonLabel"));
+}
+
+// A price too long for its ticket is drawn smaller, inside the ticket; a short one keeps its size.
+TEST_F(WalletViewTest, ATicketsPriceShrinksToFitItsWidth)
+{
+    InlineWindow s = InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Wallet
+ApplicationWindow {
+    color: AppColors.background
+    Row {
+        AdFreeTicket { objectName: "long"; width: 90; option: ({ id: "long", label: "30 days", price: 1234567890, affordable: true, selected: true }) }
+        AdFreeTicket { objectName: "short"; width: 90; option: ({ id: "short", label: "1 hour", price: 60, affordable: true, selected: false }) }
+    }
+}
+)", 400, 300);
+    ASSERT_TRUE(s.window);
+    QTest::qWait(100);
+    for (const char *name : {"long", "short"}) {
+        auto *ticket = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), name));
+        ASSERT_TRUE(ticket) << name;
+        auto *price = qobject_cast<QQuickItem *>(findNamed(ticket, "ticketPrice"));
+        ASSERT_TRUE(price) << name;
+        const QRectF drawn = price->mapRectToItem(ticket, QRectF(0, 0, price->property("paintedWidth").toReal(), price->height()));
+        EXPECT_GE(drawn.left(), 0) << name;
+        EXPECT_LE(drawn.right(), ticket->width()) << name << ": the price runs past the ticket";
+        const bool shrunk = price->property("paintedWidth").toReal() < price->implicitWidth() - 0.5;
+        EXPECT_EQ(shrunk, QByteArray(name) == "long") << name;
+    }
+}
+
 // Claiming the day from the card by a click turns today's stop in place (its circle animates to the claimed fill):
 // the stops stay the same views across the change.
 TEST_F(WalletViewTest, ClaimingTheDayAnimatesTodaysStopInPlace)
