@@ -483,7 +483,8 @@ TEST_F(WalletViewTest, TheAdFreeStatusLineCrossFadesToTheChosenPass)
     QTest::qWait(150);
 }
 
-// The buy button reads its label, then the coin and the price; the claim button keeps its coin before the label.
+// The buy button reads its label, then the coin and the price, in the ad-free views' dark ink; the claim button keeps
+// its coin before the label.
 TEST_F(WalletViewTest, TheBuyButtonPutsTheCoinBetweenItsLabelAndPrice)
 {
     fillWallet();
@@ -503,12 +504,49 @@ TEST_F(WalletViewTest, TheBuyButtonPutsTheCoinBetweenItsLabelAndPrice)
     EXPECT_LT(left(buy, "leadingCoin"), 0);
     EXPECT_GT(left(buy, "trailingCoin"), left(buy, "buttonLabel"));
     EXPECT_LT(left(buy, "trailingCoin"), left(buy, "buttonTrailing"));
+    // Both the buy button's label and the banner's pill (no time running) are in the ad-free views' dark ink.
+    QObject *pill = findNamed(s.window->contentItem(), "adFreeBannerPill");
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(findNamed(buy, "buttonLabel")->property("color").value<QColor>(), QColor("#231A10"));
+    EXPECT_EQ(pill->property("color").value<QColor>(), QColor("#231A10"));
     QMetaObject::invokeMethod(s.opener, "close");
     QTest::qWait(150);
     exec("UPDATE coin_wallet SET daily_claimed_at = NULL WHERE id = 1");
     QObject *claim = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (claim = findNamed(s.window->contentItem(), "claimDaily")) && left(claim, "leadingCoin") > 0; }));
     EXPECT_LT(left(claim, "leadingCoin"), left(claim, "buttonLabel"));
+}
+
+// A busy wallet button shows an 18-pixel ring of stroke 2 in place of its label: in the dark ink on the filled face,
+// in the text colour on the outlined one.
+TEST_F(WalletViewTest, ABusyWalletButtonShowsItsRingInItsInk)
+{
+    InlineWindow s = InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Wallet
+ApplicationWindow {
+    color: AppColors.background
+    Column {
+        WalletButton { objectName: "filled"; width: 300; height: 52; filled: true; busy: true; text: "Turn off ads" }
+        WalletButton { objectName: "outlined"; width: 300; height: 52; filled: false; busy: true; text: "Earn 20 more coins" }
+        Text { objectName: "textInk"; color: AppColors.text }
+        Text { objectName: "darkInk"; color: WalletInk.filledInk }
+    }
+}
+)", 400, 300);
+    ASSERT_TRUE(s.window);
+    QTest::qWait(100);
+    QQuickItem *root = s.window->contentItem();
+    for (const auto &[button, ink] : {std::pair{"filled", "darkInk"}, std::pair{"outlined", "textInk"}}) {
+        QObject *ring = findNamed(findNamed(root, button), "walletButtonBusy");
+        ASSERT_TRUE(ring) << button;
+        EXPECT_TRUE(ring->property("visible").toBool()) << button;
+        EXPECT_EQ(ring->property("width").toReal(), 18) << button;
+        EXPECT_EQ(ring->property("strokeWidth").toReal(), 2) << button;
+        EXPECT_EQ(ring->property("color").value<QColor>(), findNamed(root, ink)->property("color").value<QColor>()) << button;
+    }
 }
 
 // A price too long for its ticket is drawn smaller, inside the ticket; a short one keeps its size.

@@ -185,7 +185,7 @@ AdaptiveSheet {
                 height: 52
                 radius: 14
                 filled: sheet.model.affordable
-                ink: filled ? WalletInk.filledInk : sheet.accentInk
+                ink: filled ? WalletInk.adFreeInk : sheet.accentInk
                 text: sheet.model.buttonText
                 coin: filled
                 coinSize: 15

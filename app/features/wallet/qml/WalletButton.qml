@@ -29,12 +29,15 @@ AbstractButton {
         opacity: button.down ? 0.85 : 1
     }
     contentItem: Item {
-        BusyIndicator {
+        // An 18-pixel ring of stroke 2: the button's dark ink on the filled face, the text colour on the outline.
+        AccentSpinner {
+            objectName: "walletButtonBusy"
             anchors.centerIn: parent
             visible: button.busy
-            running: visible
-            width: 20
-            height: 20
+            width: 18
+            height: 18
+            strokeWidth: 2
+            color: button.filled ? button.ink : AppColors.text
         }
         Row {
             anchors.centerIn: parent
