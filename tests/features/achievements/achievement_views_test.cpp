@@ -28,6 +28,7 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -166,6 +167,13 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
         // The hidden group alone, then all again from the same chip.
         QMetaObject::invokeMethod(findNamed(screen, "chip4"), "clicked");
         EXPECT_EQ(screen->property("filter").toInt(), 4);
+        // Screen readers hear the chosen chip as selected (not as ticked), the others as not.
+        for (const auto &[chip, chosen] : {std::pair{"chip4", true}, std::pair{"chipAll", false}}) {
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(qobject_cast<QQuickItem *>(findNamed(screen, chip)));
+            ASSERT_TRUE(read) << chip;
+            EXPECT_EQ(read->state().selected, chosen) << chip;
+            EXPECT_FALSE(read->state().checked) << chip;
+        }
         EXPECT_FALSE(qobject_cast<QQuickItem *>(findNamed(screen, "grid0"))->parentItem()->isVisible());
         saveThemeShots(*s.window, m_dir, "achievements", "hidden", size.w);
         QMetaObject::invokeMethod(findNamed(screen, "chip4"), "clicked");

@@ -42,6 +42,7 @@
 #include <QFontMetricsF>
 #include <QJsonArray>
 #include <QMultiMap>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QSignalSpy>
@@ -341,6 +342,68 @@ TEST_F(ProgressScreensTest, TheLeaderboardAndTheShareCard)
         EXPECT_FALSE(findNamed(w.contentItem(), "frameChip3")->property("opacity").toDouble() < 1);
         EXPECT_LT(findNamed(w.contentItem(), "frameChip4")->property("opacity").toDouble(), 1);
     });
+}
+
+// Screen readers hear the chosen style, frame and board as selected, not as a ticked box.
+TEST_F(ProgressScreensTest, ChoicesAreAnnouncedAsSelected)
+{
+    const auto state = [](QQuickWindow &w, const char *name) {
+        auto *item = qobject_cast<QQuickItem *>(findNamed(w.contentItem(), name));
+        QAccessibleInterface *read = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return read ? read->state() : QAccessible::State();
+    };
+    struct Case {
+        QByteArray body;
+        const char *chosen, *other;
+    };
+    for (const Case &c : {Case{"ProgressStyleScreen { anchors.fill: parent }", "styleOption_journey", "styleOption_cultivation"},
+                          Case{"RankShareScreen { anchors.fill: parent; args: ({ rank: 3 }) }", "frameChip3", "frameChip2"},
+                          Case{"LeaderboardScreen { anchors.fill: parent }", "boardTab_week", "boardTab_all"}}) {
+        InlineWindow s = InlineWindow::show(windowWith(c.body), 800, 900);
+        ASSERT_TRUE(s.window);
+        QTest::qWait(200);
+        EXPECT_TRUE(state(*s.window, c.chosen).selected) << c.chosen;
+        EXPECT_FALSE(state(*s.window, c.chosen).checked) << c.chosen;
+        EXPECT_FALSE(state(*s.window, c.other).selected) << c.other;
+    }
+}
+
+// Choosing a style by a click changes the cards in place, so their frames animate: the card left is the same view
+// before and after.
+TEST_F(ProgressScreensTest, ChoosingAStyleKeepsItsCardsInPlace)
+{
+    UiSwitches::instance().setAnimationsDisabled(false);
+    InlineWindow s = InlineWindow::show(windowWith("ProgressStyleScreen { anchors.fill: parent }"), 800, 900);
+    ASSERT_TRUE(s.window);
+    QTest::qWait(200);
+    QPointer<QObject> journey = findNamed(s.window->contentItem(), "styleOption_journey");
+    auto *cultivation = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "styleOption_cultivation"));
+    ASSERT_TRUE(journey && cultivation);
+    ASSERT_TRUE(journey->property("selected").toBool());
+    QTest::mouseClick(s.window, Qt::LeftButton, {}, cultivation->mapToScene(QPointF(cultivation->width() / 2, 20)).toPoint());
+    ASSERT_TRUE(waitUntil([] { return ProgressModel::instance().style() == QLatin1String("cultivation"); }));
+    QTest::qWait(20);
+    ASSERT_TRUE(journey) << "the style cards were made anew";
+    EXPECT_FALSE(journey->property("selected").toBool());
+}
+
+// The card's orb is a rank orb like any other: it turns while motion is on, and holds still (as in e-ink) when the
+// platform asks for none.
+TEST_F(ProgressScreensTest, TheShareCardsOrbTurnsUnlessMotionIsOff)
+{
+    UiSwitches::instance().setAnimationsDisabled(false);
+    InlineWindow s = InlineWindow::show(windowWith("RankShareScreen { anchors.fill: parent; args: ({ rank: 3 }) }"), 420, 900);
+    ASSERT_TRUE(s.window);
+    QObject *orb = findNamed(s.window->contentItem(), "shareOrb");
+    ASSERT_TRUE(orb);
+    const double from = orb->property("phase").toDouble();
+    EXPECT_TRUE(waitUntil([&] { return std::abs(orb->property("phase").toDouble() - from) > 0.002; }))
+        << "the orb on the card stands still";
+    UiSwitches::instance().setAnimationsDisabled(true);
+    QTest::qWait(50);
+    const double held = orb->property("phase").toDouble();
+    QTest::qWait(300);
+    EXPECT_EQ(orb->property("phase").toDouble(), held);
 }
 
 // Opened first, before any other page asked for the lifetime totals: the card shows them once they arrive.

@@ -23,13 +23,16 @@
 #include "support/inline_window.h"
 #include "support/message_collector.h"
 #include "support/pull_refresh.h"
+#include "support/quick_clicks.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
 #include <QEasingCurve>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -423,6 +426,185 @@ TEST_F(WalletViewTest, TheWalletSheetsShowNoGrabBarInTheirDialog)
         QMetaObject::invokeMethod(s.opener, "close");
         QTest::qWait(150);
     }
+}
+
+// Choosing another pass by a click cross-fades the status line over 160 ms from the end the old pass gave to the new
+// one's; the sheet's clock refreshing the same choice rewrites the line without a fade. The chosen ticket is the
+// selected one for screen readers.
+TEST_F(WalletViewTest, TheAdFreeStatusLineCrossFadesToTheChosenPass)
+{
+    fillWallet();
+    UiSwitches::instance().setAnimationsDisabled(false);
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.opener);
+    QMetaObject::invokeMethod(s.opener, "adFree");
+    QObject *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = s.opener->property("shown").value<QObject *>()) != nullptr; }));
+    QQuickItem *day = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (day = qobject_cast<QQuickItem *>(findNamed(sheet, "adFreeOption_24h"))) != nullptr; }));
+    QTest::qWait(250);
+    QObject *shown = findNamed(sheet, "adFreeStatusShown");
+    QObject *leaving = findNamed(sheet, "adFreeStatusLeaving");
+    ASSERT_TRUE(shown && leaving);
+    const QString before = shown->property("text").toString();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_FALSE(leaving->property("visible").toBool());
+    WalletView::instance().adFreeTick();
+    QTest::qWait(20);
+    EXPECT_FALSE(leaving->property("visible").toBool()) << "a refresh of the same pass faded the line";
+
+    QPointer<QObject> hour = findNamed(sheet, "adFreeOption_1h");
+    ASSERT_TRUE(hour);
+    clickCentre(*s.window, day);
+    QTest::qWait(40);
+    // The ticket left is the same one, shrinking back, not one made anew at its end size.
+    ASSERT_TRUE(hour) << "the tickets were made anew";
+    EXPECT_TRUE(findNamed(hour, "ticketGrow")->property("running").toBool());
+    EXPECT_LT(hour->property("scale").toDouble(), 1.0);
+    EXPECT_GT(hour->property("scale").toDouble(), 0.97);
+    const QString after = shown->property("text").toString();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(leaving->property("text").toString(), before);
+    EXPECT_TRUE(leaving->property("visible").toBool());
+    const double mid = shown->property("opacity").toDouble();
+    EXPECT_GT(mid, 0.0);
+    EXPECT_LT(mid, 1.0);
+    ASSERT_TRUE(waitUntil([&] { return !leaving->property("visible").toBool(); }));
+    EXPECT_DOUBLE_EQ(shown->property("opacity").toDouble(), 1.0);
+    EXPECT_EQ(findNamed(sheet, "adFreeStatusFade")->property("duration").toInt(), 160);
+    // The chosen ticket is read as selected, not as a ticked box; the others as not selected.
+    QAccessibleInterface *chosen = QAccessible::queryAccessibleInterface(day);
+    QAccessibleInterface *other = QAccessible::queryAccessibleInterface(qobject_cast<QQuickItem *>(hour.data()));
+    ASSERT_TRUE(chosen && other);
+    EXPECT_TRUE(chosen->state().selected);
+    EXPECT_FALSE(chosen->state().checked);
+    EXPECT_FALSE(other->state().selected);
+    QMetaObject::invokeMethod(s.opener, "close");
+    QTest::qWait(150);
+}
+
+// The buy button reads its label, then the coin and the price, in the ad-free views' dark ink; the claim button keeps
+// its coin before the label.
+TEST_F(WalletViewTest, TheBuyButtonPutsTheCoinBetweenItsLabelAndPrice)
+{
+    fillWallet();
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.opener);
+    QMetaObject::invokeMethod(s.opener, "adFree");
+    QObject *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = s.opener->property("shown").value<QObject *>()) != nullptr; }));
+    QObject *buy = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (buy = findNamed(sheet, "adFreeBuy")) != nullptr; }));
+    QTest::qWait(150);
+    const auto left = [](QObject *within, const char *name) {
+        auto *item = qobject_cast<QQuickItem *>(findNamed(within, name));
+        return item && item->isVisible() ? item->mapToScene(QPointF(0, 0)).x() : -1.0;
+    };
+    ASSERT_GT(left(buy, "buttonTrailing"), 0) << "the buy button shows no price";
+    EXPECT_LT(left(buy, "leadingCoin"), 0);
+    EXPECT_GT(left(buy, "trailingCoin"), left(buy, "buttonLabel"));
+    EXPECT_LT(left(buy, "trailingCoin"), left(buy, "buttonTrailing"));
+    // Both the buy button's label and the banner's pill (no time running) are in the ad-free views' dark ink.
+    QObject *pill = findNamed(s.window->contentItem(), "adFreeBannerPill");
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(findNamed(buy, "buttonLabel")->property("color").value<QColor>(), QColor("#231A10"));
+    EXPECT_EQ(pill->property("color").value<QColor>(), QColor("#231A10"));
+    QMetaObject::invokeMethod(s.opener, "close");
+    QTest::qWait(150);
+    exec("UPDATE coin_wallet SET daily_claimed_at = NULL WHERE id = 1");
+    QObject *claim = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (claim = findNamed(s.window->contentItem(), "claimDaily")) && left(claim, "leadingCoin") > 0; }));
+    EXPECT_LT(left(claim, "leadingCoin"), left(claim, "buttonLabel"));
+}
+
+// A busy wallet button shows an 18-pixel ring of stroke 2 in place of its label: in the dark ink on the filled face,
+// in the text colour on the outlined one.
+TEST_F(WalletViewTest, ABusyWalletButtonShowsItsRingInItsInk)
+{
+    InlineWindow s = InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Wallet
+ApplicationWindow {
+    color: AppColors.background
+    Column {
+        WalletButton { objectName: "filled"; width: 300; height: 52; filled: true; busy: true; text: "Turn off ads" }
+        WalletButton { objectName: "outlined"; width: 300; height: 52; filled: false; busy: true; text: "Earn 20 more coins" }
+        Text { objectName: "textInk"; color: AppColors.text }
+        Text { objectName: "darkInk"; color: WalletInk.filledInk }
+    }
+}
+)", 400, 300);
+    ASSERT_TRUE(s.window);
+    QTest::qWait(100);
+    QQuickItem *root = s.window->contentItem();
+    for (const auto &[button, ink] : {std::pair{"filled", "darkInk"}, std::pair{"outlined", "textInk"}}) {
+        QObject *ring = findNamed(findNamed(root, button), "walletButtonBusy");
+        ASSERT_TRUE(ring) << button;
+        EXPECT_TRUE(ring->property("visible").toBool()) << button;
+        EXPECT_EQ(ring->property("width").toReal(), 18) << button;
+        EXPECT_EQ(ring->property("strokeWidth").toReal(), 2) << button;
+        EXPECT_EQ(ring->property("color").value<QColor>(), findNamed(root, ink)->property("color").value<QColor>()) << button;
+    }
+}
+
+// A price too long for its ticket is drawn smaller, inside the ticket; a short one keeps its size.
+TEST_F(WalletViewTest, ATicketsPriceShrinksToFitItsWidth)
+{
+    InlineWindow s = InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Wallet
+ApplicationWindow {
+    color: AppColors.background
+    Row {
+        AdFreeTicket { objectName: "long"; width: 90; option: ({ id: "long", label: "30 days", price: 1234567890, affordable: true, selected: true }) }
+        AdFreeTicket { objectName: "short"; width: 90; option: ({ id: "short", label: "1 hour", price: 60, affordable: true, selected: false }) }
+    }
+}
+)", 400, 300);
+    ASSERT_TRUE(s.window);
+    QTest::qWait(100);
+    for (const char *name : {"long", "short"}) {
+        auto *ticket = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), name));
+        ASSERT_TRUE(ticket) << name;
+        auto *price = qobject_cast<QQuickItem *>(findNamed(ticket, "ticketPrice"));
+        ASSERT_TRUE(price) << name;
+        const QRectF drawn = price->mapRectToItem(ticket, QRectF(0, 0, price->property("paintedWidth").toReal(), price->height()));
+        EXPECT_GE(drawn.left(), 0) << name;
+        EXPECT_LE(drawn.right(), ticket->width()) << name << ": the price runs past the ticket";
+        const bool shrunk = price->property("paintedWidth").toReal() < price->implicitWidth() - 0.5;
+        EXPECT_EQ(shrunk, QByteArray(name) == "long") << name;
+    }
+}
+
+// Claiming the day from the card by a click turns today's stop in place (its circle animates to the claimed fill):
+// the stops stay the same views across the change.
+TEST_F(WalletViewTest, ClaimingTheDayAnimatesTodaysStopInPlace)
+{
+    fillWallet();
+    exec("UPDATE coin_wallet SET daily_claimed_at = ? WHERE id = 1",
+         {sqlInt(AppScope::instance().clock().now().addDays(-1).toSecsSinceEpoch())});
+    UiSwitches::instance().setAnimationsDisabled(false);
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.opener);
+    QPointer<QObject> today = findNamed(s.window->contentItem(), "streakStop_6");
+    auto *claim = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "claimDaily"));
+    ASSERT_TRUE(today && claim);
+    QObject *circle = nullptr;
+    for (QQuickItem *child : qobject_cast<QQuickItem *>(today.data())->childItems())
+        if (qFuzzyCompare(child->width(), 30.0))
+            circle = child;
+    ASSERT_TRUE(circle);
+    const QColor before = circle->property("color").value<QColor>();
+    clickCentre(*s.window, claim);
+    ASSERT_TRUE(waitUntil([&] { return today && circle->property("color").value<QColor>() != before; }))
+        << "today's stop was made anew, or never changed";
+    const QColor between = circle->property("color").value<QColor>();
+    ASSERT_TRUE(waitUntil([&] { return circle->property("color").value<QColor>() != between; }))
+        << "the fill jumped to its end without animating";
 }
 
 // The streak's rewards (done or today), the flame pill and the welcome tile's chip are written in the accent's

@@ -20,7 +20,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: label.text
     Accessible.checkable: true
-    Accessible.checked: selected
+    Accessible.selected: selected
     Row {
         anchors.verticalCenter: parent.verticalCenter
         x: chip.hasDot ? 11 : 14

@@ -81,10 +81,11 @@ AbstractButtonCard {
             Text {
                 textFormat: Text.PlainText
                 id: pillText
+                objectName: "adFreeBannerPill"
                 anchors.centerIn: parent
                 text: banner.info.pill || ""
                 font: AppTheme.font(AppTheme.sansFamily, 13, 700)
-                color: banner.active ? WalletInk.ink : WalletInk.filledInk
+                color: banner.active ? WalletInk.ink : WalletInk.adFreeInk
             }
         }
     }

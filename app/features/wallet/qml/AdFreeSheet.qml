@@ -113,28 +113,70 @@ AdaptiveSheet {
                 spacing: 10
                 readonly property int count: sheet.model.cards.length
                 readonly property real cardWidth: (width - spacing * Math.max(0, count - 1)) / Math.max(1, count)
+                // By count, so a ticket outlives the sheet's changes and animates its own: the cards list is
+                // made anew with each of them.
                 Repeater {
-                    model: sheet.model.cards
+                    model: cards.count
                     delegate: AdFreeTicket {
-                        required property var modelData
+                        required property int index
                         width: cards.cardWidth
-                        option: modelData
+                        option: sheet.model.cards[index] || ({})
                         accentInk: sheet.accentInk
                         enabled: !sheet.model.busy
-                        onClicked: WalletView.selectAdFreeOption(modelData.id)
+                        onClicked: WalletView.selectAdFreeOption(option.id)
                     }
                 }
             }
-            Row {
+            // The line cross-fades over 160 ms when another pass is chosen or the ceiling is reached or left;
+            // the clock's refresh of the same choice only rewrites it.
+            Item {
+                id: status
                 objectName: "adFreeStatus"
-                spacing: 6
-                AppIcon { name: sheet.model.overCeiling ? "info" : "schedule"; size: 15; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
-                Text {
-                    textFormat: Text.PlainText
-                    text: sheet.model.status
-                    font: AppTheme.font(AppTheme.sansFamily, 12, 400)
-                    color: AppColors.textSecondary
-                    anchors.verticalCenter: parent.verticalCenter
+                width: parent.inner
+                height: shownLine.implicitHeight
+                property string shownKey: ""
+                property string shownText: ""
+                property string shownIcon: "schedule"
+                property real mix: 1
+                function sync() {
+                    const m = sheet.model
+                    const key = m.chosen + "|" + m.overCeiling
+                    if (shownKey !== "" && key !== shownKey) {
+                        leavingLine.text = shownText
+                        leavingLine.icon = shownIcon
+                        mix = 0
+                        fade.restart()
+                    }
+                    shownKey = key
+                    shownText = m.status
+                    shownIcon = m.overCeiling ? "info" : "schedule"
+                }
+                Component.onCompleted: sync()
+                Connections {
+                    target: sheet
+                    function onModelChanged() { status.sync() }
+                }
+                NumberAnimation {
+                    id: fade
+                    objectName: "adFreeStatusFade"
+                    target: status
+                    property: "mix"
+                    from: 0
+                    to: 1
+                    duration: UiSwitches.animationsDisabled ? 0 : 160
+                }
+                AdFreeStatusLine {
+                    id: leavingLine
+                    objectName: "adFreeStatusLeaving"
+                    opacity: 1 - status.mix
+                    visible: opacity > 0
+                }
+                AdFreeStatusLine {
+                    id: shownLine
+                    objectName: "adFreeStatusShown"
+                    icon: status.shownIcon
+                    text: status.shownText
+                    opacity: status.mix
                 }
             }
             WalletButton {
@@ -143,7 +185,7 @@ AdaptiveSheet {
                 height: 52
                 radius: 14
                 filled: sheet.model.affordable
-                ink: filled ? WalletInk.filledInk : sheet.accentInk
+                ink: filled ? WalletInk.adFreeInk : sheet.accentInk
                 text: sheet.model.buttonText
                 coin: filled
                 coinSize: 15

@@ -32,7 +32,7 @@ AbstractButton {
     }
     Accessible.role: Accessible.Button
     Accessible.name: option.accessible || ""
-    Accessible.checked: selected
+    Accessible.selected: selected
 
     background: Canvas {
         id: canvas
@@ -110,10 +110,18 @@ AbstractButton {
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             y: ticket.height - 63 + 12
+            height: 22
             spacing: 4
             CoinIcon { size: 14; anchors.verticalCenter: parent.verticalCenter }
+            // A long price shrinks to the ticket's width rather than running past its edges.
             Text {
+                objectName: "ticketPrice"
                 textFormat: Text.PlainText
+                width: Math.min(implicitWidth, ticket.width - 12 - 14 - 4)
+                height: 22
+                verticalAlignment: Text.AlignVCenter
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 6
                 text: ticket.option.price
                 font: AppTheme.font(AppTheme.monoFamily, 15, 700)
                 color: !ticket.option.affordable ? AppColors.textMuted : (ticket.selected ? ticket.accentInk : AppColors.text)

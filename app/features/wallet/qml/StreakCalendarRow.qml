@@ -28,11 +28,12 @@ Item {
         color: WalletInk.line(0.7)
         Behavior on width { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 450; easing.type: Easing.OutCubic } }
     }
+    // By count, so a stop outlives a change of the week and animates it: the stops list is made anew each time.
     Repeater {
-        model: row.stops
+        model: row.stops.length
         delegate: Item {
-            required property var modelData
             required property int index
+            readonly property var modelData: row.stops[index] || ({})
             objectName: "streakStop_" + modelData.day
             x: index * row.slot
             width: row.slot

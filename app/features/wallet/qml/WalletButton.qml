@@ -5,7 +5,8 @@ import Velmora.Wallet
 import Velmora.Components
 
 // The wallet's full-width buttons: filled in the accent or outlined, with an optional leading glyph (an icon
-// or the coin) and a small progress ring in place of the label while busy.
+// or the coin), or a price after the label with the coin before it, and a small progress ring in place of the
+// label while busy.
 AbstractButton {
     id: button
     property bool filled: true
@@ -28,12 +29,15 @@ AbstractButton {
         opacity: button.down ? 0.85 : 1
     }
     contentItem: Item {
-        BusyIndicator {
+        // An 18-pixel ring of stroke 2: the button's dark ink on the filled face, the text colour on the outline.
+        AccentSpinner {
+            objectName: "walletButtonBusy"
             anchors.centerIn: parent
             visible: button.busy
-            running: visible
-            width: 20
-            height: 20
+            width: 18
+            height: 18
+            strokeWidth: 2
+            color: button.filled ? button.ink : AppColors.text
         }
         Row {
             anchors.centerIn: parent
@@ -47,11 +51,13 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
             }
             CoinIcon {
-                visible: button.coin
+                objectName: "leadingCoin"
+                visible: button.coin && button.trailingText === ""
                 size: button.coinSize
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                objectName: "buttonLabel"
                 textFormat: Text.PlainText
                 text: button.text
                 color: button.ink
@@ -60,7 +66,15 @@ AbstractButton {
                 width: Math.min(implicitWidth, button.width - 80)
                 anchors.verticalCenter: parent.verticalCenter
             }
+            // A price after the label carries the coin with it: label, coin, price.
+            CoinIcon {
+                objectName: "trailingCoin"
+                visible: button.coin && button.trailingText !== ""
+                size: button.coinSize
+                anchors.verticalCenter: parent.verticalCenter
+            }
             Text {
+                objectName: "buttonTrailing"
                 textFormat: Text.PlainText
                 visible: button.trailingText !== ""
                 text: button.trailingText

@@ -13,6 +13,8 @@ QtObject {
     readonly property color accentText: eink ? AppColors.text : AppColors.accentText
     // Text and glyphs on a filled accent.
     readonly property color filledInk: eink ? AppColors.background : "#1A1714"
+    // The ad-free views' own dark ink on a filled accent (the buy button, the banner's pill).
+    readonly property color adFreeInk: eink ? AppColors.background : "#231A10"
     readonly property color dim: eink ? "transparent" : AppColors.accentDim
     readonly property color gain: eink ? AppColors.text : "#7FB77E"
     readonly property color gainWash: eink ? "transparent" : "#237FB77E"

@@ -69,7 +69,7 @@ FloatingSubpageScaffold {
                                 readonly property bool selected: board.board === modelData.id
                                 Accessible.role: Accessible.Button
                                 Accessible.name: modelData.label
-                                Accessible.checked: selected
+                                Accessible.selected: selected
                                 Text {
                                     textFormat: Text.PlainText
                                     anchors.centerIn: parent

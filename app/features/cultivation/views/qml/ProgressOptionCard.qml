@@ -19,7 +19,7 @@ Rectangle {
     border.color: selected ? markColor : AppColors.border
     Accessible.role: Accessible.Button
     Accessible.checkable: true
-    Accessible.checked: selected
+    Accessible.selected: selected
     Behavior on color { enabled: !UiSwitches.animationsDisabled; ColorAnimation { duration: 180 } }
     Behavior on border.color { enabled: !UiSwitches.animationsDisabled; ColorAnimation { duration: 180 } }
     Behavior on border.width { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 180 } }

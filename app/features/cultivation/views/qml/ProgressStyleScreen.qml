@@ -42,10 +42,13 @@ FloatingSubpageScaffold {
                 font: AppTheme.font(AppTheme.sansFamily, 14, 400)
                 color: AppColors.textSecondary
             }
+            // By count, so a card outlives the page's changes and animates its choice: the options are made anew
+            // with each change of the progress.
             Repeater {
-                model: screen.options
+                model: screen.options.length
                 delegate: ProgressOptionCard {
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: screen.options[index] || ({})
                     objectName: "styleOption_" + modelData.style
                     width: column.width
                     selected: modelData.selected

@@ -71,6 +71,7 @@ Rectangle {
             }
             RankOrb {
                 id: orb
+                objectName: "shareOrb"
                 anchors.top: head.bottom
                 anchors.topMargin: 6 - 40
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -81,8 +82,9 @@ Rectangle {
                 style: card.styleName
                 level: card.info.level || 1
                 progress: 0
-                phase: 0.1
-                reduceMotion: true
+                // It turns as every orb does; the picture shared is the frame it shows at that moment.
+                eink: AppColors.eink
+                reduceMotion: UiSwitches.animationsDisabled
                 textColor: "#EDEAE3"
                 borderColor: Qt.rgba(0xED / 255, 0xEA / 255, 0xE3 / 255, 0.14)
                 backgroundColor: "#0E0E10"

@@ -84,7 +84,7 @@ FloatingSubpageScaffold {
                         border.color: chosen ? ProgressModel.palette(n).base : AppColors.border
                         Accessible.role: Accessible.Button
                         Accessible.name: { AppLocalizations.of.localeName; return ProgressModel.rankName(n) }
-                        Accessible.checked: chosen
+                        Accessible.selected: chosen
                         AppIcon { anchors.centerIn: parent; visible: chip.locked; name: "lock"; size: 18; color: AppColors.textSecondary }
                         ThemedRankOrb { anchors.centerIn: parent; visible: !chip.locked; width: 32; height: 32; rank: chip.n; style: ProgressModel.style }
                         MouseArea { anchors.fill: parent; enabled: !chip.locked; cursorShape: Qt.PointingHandCursor; onClicked: ProgressModel.pickFrame(chip.n) }
