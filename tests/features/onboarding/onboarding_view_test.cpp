@@ -362,6 +362,50 @@ TEST(OnboardingViews, TheAppThemeCardsShowTheAppsOwnPalettes)
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
 
+// In a narrow window the theme slide's column starts 0.03 of the window height below the slide's top, whatever
+// room is left below it, and what scrolls ends 24 below the closing note.
+TEST(OnboardingViews, TheNarrowThemeSlideStartsBelowItsTopAndEndsAfterTheNote)
+{
+    OnboardingFreshStart fresh;
+    MessageCollector collector;
+    OnboardingOnScreen onScreen(QSize(420, 800));
+    ASSERT_TRUE(onScreen.show());
+    QQuickWindow &window = onScreen.window;
+    const auto screen = [&onScreen] { return onScreen.screen(); };
+    findItemByName(screen(), QStringLiteral("onboardingPager"))->setProperty("currentIndex", 1);
+    QQuickItem *theme = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (theme = findItemByName(screen(), QStringLiteral("themeSlide"))) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return theme->property("enter").toDouble() == 1; }));
+
+    // A window with room to spare below the column, one it fills, and the widest narrow one.
+    for (const QSize size : {QSize(420, 1000), QSize(420, 800), QSize(599, 800)}) {
+        window.resize(size);
+        QQuickItem *headline = nullptr;
+        QQuickItem *note = nullptr;
+        const double top = 0.03 * size.height();
+        const auto headlineTop = [&] { return headline->mapToItem(theme, QPointF(0, 0)).y(); };
+        ASSERT_TRUE(waitUntil([&] {
+            headline = findItemByName(theme, QStringLiteral("themeHeadline"));
+            note = findItemByName(theme, QStringLiteral("themeFineTuneNarrow"));
+            return headline && note && note->isVisible() && theme->height() > 0
+                && std::abs(theme->property("windowHeight").toDouble() - size.height()) < 0.5
+                && std::abs(headlineTop() - top) < 0.5;
+        })) << size.width() << "x" << size.height() << ": the headline is " << headlineTop() << " below the top, not " << top;
+        QQuickItem *flick = note->parentItem();
+        while (flick && !flick->inherits("QQuickFlickable"))
+            flick = flick->parentItem();
+        ASSERT_NE(flick, nullptr);
+        const double noteEnd = note->mapToItem(flick->property("contentItem").value<QQuickItem *>(),
+                                               QPointF(0, note->height())).y();
+        const double contentHeight = flick->property("contentHeight").toDouble();
+        if (contentHeight > flick->height() + 0.5)
+            EXPECT_NEAR(contentHeight - noteEnd, 24, 0.5) << size.width() << "x" << size.height();
+        else
+            EXPECT_LE(noteEnd + 24, flick->height() + 0.5) << size.width() << "x" << size.height();
+    }
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
+}
+
 // Every page change brings the call to action in again (it fades in while rising) while the one it replaces fades
 // out (sinking), the notification choice included; with animations disabled the new one is simply there.
 TEST(OnboardingViews, EachPageBringsItsCallToActionIn)

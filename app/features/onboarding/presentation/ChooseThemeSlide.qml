@@ -135,6 +135,7 @@ Item {
         Column {
             spacing: 0
             OnboardingTitle {
+                objectName: "themeHeadline"
                 width: parent.width
                 centred: false
                 title: AppLocalizations.of.tr("onboardingThemeTitle")
@@ -420,6 +421,7 @@ Item {
             }
             Item { visible: !root.wide; width: 1; height: 0.022 * root.windowHeight }
             Text {
+                objectName: "themeFineTuneNarrow"
                 textFormat: Text.PlainText
                 visible: !root.wide
                 width: parent.width
@@ -441,5 +443,8 @@ Item {
         firstFlex: 4
         secondFlex: 7
         gap: 0.028 * root.windowHeight
+        // Narrow: the column starts a little below the top, whatever room is left below it.
+        topSpace: 0.03 * root.windowHeight
+        bottomSpace: 24
     }
 }
