@@ -9,6 +9,7 @@
 #include "support/catalogue_case.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
+#include "support/pointer_drag.h"
 #include "support/pull_refresh.h"
 #include "support/sheet_sizes.h"
 #include "support/shot_directory.h"
@@ -733,4 +734,69 @@ TEST_F(FeedbackViews, TheDetailPutsEarlierMessagesFirstAndUndoesItsRemoval)
     EXPECT_TRUE(FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load().contains("c"));
     AppNotices::instance().runAction(AppNotices::instance().current());
     ASSERT_TRUE(waitFor([&] { return !FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load().contains("c"); }));
+}
+
+// A row swiped to its end by a pointer stays open behind the question: Cancel or Escape slides it back and keeps
+// the thread, Remove takes the row away and offers the undo.
+TEST_F(FeedbackViews, ASwipedRowStaysOpenUntilTheQuestionIsAnswered)
+{
+    repository.page = {thread("a", "general", "triaged", 60), thread("b", "feature_request", "new", 120)};
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = openWindow(engine);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Velmora/Feedback/MyFeedbackScreen.qml")));
+    ASSERT_TRUE(waitFor([&] { return shownTopToBottom(window->contentItem(), "feedbackRow").size() == 2; }));
+    const auto rows = [&] { return shownTopToBottom(window->contentItem(), "feedbackRow"); };
+    const auto swipe = [](QQuickItem *row, const char *what) {
+        return row->property("swipe").value<QObject *>()->property(what);
+    };
+    const auto position = [&](QQuickItem *row) { return swipe(row, "position").toDouble(); };
+    auto *dialog = findNamed(window, "feedbackRemoveDialog");
+    ASSERT_TRUE(dialog);
+    const auto hidden = [] { return FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load(); };
+
+    enum class Answer { Cancel, Escape, Remove };
+    for (const Answer answer : {Answer::Cancel, Answer::Escape, Answer::Remove}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        QQuickItem *row = rows().front();
+        dragByPointer(row, QPointF(-row->width() * 0.8, 0));
+        ASSERT_TRUE(waitFor([&] { return dialog->property("opened").toBool(); }));
+        QTest::qWait(400); // a slide back would have ended by now
+        EXPECT_DOUBLE_EQ(position(row), -1.0) << "the row stays open while the question is asked";
+        switch (answer) {
+        case Answer::Cancel:
+            clickCentre(*window, waitForShownItem(window, "cancelRemove"));
+            break;
+        case Answer::Escape:
+            QTest::keyClick(window, Qt::Key_Escape);
+            break;
+        case Answer::Remove:
+            clickCentre(*window, waitForShownItem(window, "confirmRemove"));
+            break;
+        }
+        ASSERT_TRUE(waitFor([&] { return !dialog->property("visible").toBool(); }));
+        if (answer == Answer::Remove) {
+            ASSERT_TRUE(waitFor([&] { return rows().size() == 1; }));
+            EXPECT_TRUE(hidden().contains("a"));
+            EXPECT_NE(AppNotices::instance().current(), 0);
+        } else {
+            // Presses that come while it slides back are harmless (the toolkit counts the row open until the
+            // slide has ended).
+            const auto settled = [&] { return position(row) == 0.0 && !swipe(row, "complete").toBool(); };
+            for (int i = 0; i < 200 && !settled(); ++i) {
+                QTest::mouseClick(window, Qt::LeftButton, {}, row->mapToScene(QPointF(20, row->height() / 2)).toPoint());
+                QTest::qWait(8);
+            }
+            EXPECT_TRUE(waitFor(settled)) << "the row slides back";
+            // Hovered, it hides the removal background that now lies behind it.
+            QTest::mouseMove(window, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+            EXPECT_TRUE(waitFor([&] { return row->property("hovered").toBool(); }));
+            auto *face = qobject_cast<QQuickItem *>(findNamed(row, "feedbackRowFace"));
+            ASSERT_TRUE(face);
+            EXPECT_EQ(face->property("color").value<QColor>().alpha(), 255);
+            EXPECT_EQ(rows().size(), 2u);
+            EXPECT_FALSE(hidden().contains("a"));
+        }
+    }
 }
