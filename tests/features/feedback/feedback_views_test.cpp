@@ -30,6 +30,8 @@
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 void qml_register_types_Velmora_Feedback();
@@ -799,4 +801,56 @@ TEST_F(FeedbackViews, ASwipedRowStaysOpenUntilTheQuestionIsAnswered)
             EXPECT_FALSE(hidden().contains("a"));
         }
     }
+}
+
+// A long thread opens at its end; a message sent from there glides the view to the new end instead of jumping,
+// and a reply that a refresh brings while the user reads further up leaves the view where it is.
+TEST_F(FeedbackViews, TheConversationGlidesToNewMessagesOnlyFromNearItsEnd)
+{
+    repository.one = thread("c", "general", "triaged", 6000);
+    for (int i = 0; i < 30; ++i) {
+        FeedbackMessage m = teamMessage(QStringLiteral("Message number %1 of a long conversation").arg(i), 3000 - i * 60);
+        m.id = QStringLiteral("m%1").arg(i);
+        repository.messages.append(m);
+    }
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = openWindow(engine);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "showDetail");
+    auto *messages = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackMessages"));
+    ASSERT_TRUE(messages);
+    const auto y = [&] { return messages->property("contentY").toDouble(); };
+    const auto atEnd = [&] { return messages->property("atYEnd").toBool(); };
+    ASSERT_TRUE(waitFor([&] { return messages->isVisible() && messages->property("count").toInt() == 30 && atEnd(); }));
+
+    QList<double> seen;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { seen.append(y()); });
+    sampler.start(10);
+    auto *field = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackReplyField"));
+    clickCentre(*window, field);
+    for (const char c : QByteArray("One more detail"))
+        QTest::keyClick(window, c);
+    clickCentre(*window, qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackSendMessage")));
+    ASSERT_TRUE(waitFor([&] { return messages->property("count").toInt() == 31 && atEnd(); }));
+    QTest::qWait(300);
+    sampler.stop();
+    const double start = seen.first(), end = y();
+    ASSERT_GT(end, start);
+    const auto between = std::count_if(seen.begin(), seen.end(), [&](double v) { return v > start + 1 && v < end - 1; });
+    EXPECT_GE(between, 3) << "the view glides over several frames";
+
+    // Scrolled up by far more than 80 pixels, a reply from a refresh does not move the view.
+    messages->setProperty("contentY", end - 600);
+    QTest::qWait(50);
+    const double readingAt = y();
+    repository.messages.append(teamMessage("One more detail", 1));
+    repository.messages.last().id = "m31"; // the copy the service answered the send with
+    repository.messages.append(teamMessage("A late reply from the team", 0));
+    repository.messages.last().id = "late";
+    QMetaObject::invokeMethod(findNamed(window, "feedbackThread"), "refresh");
+    ASSERT_TRUE(waitFor([&] { return messages->property("count").toInt() == 32; }));
+    QTest::qWait(300);
+    EXPECT_NEAR(y(), readingAt, 1);
 }
