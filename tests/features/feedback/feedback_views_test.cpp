@@ -209,8 +209,9 @@ protected:
     MyFeedbackList list;
 };
 
-// Under the shell's floating dock the thread's reply field stays clear of it: a click on the field gives it the keys.
-TEST_F(FeedbackViews, TheReplyFieldStaysClearOfTheDock)
+// Under the shell's floating dock the thread's reply field stays clear of it (a click on the field gives it the
+// keys), and so does the last row of the list of threads.
+TEST_F(FeedbackViews, TheReplyFieldAndTheLastThreadStayClearOfTheDock)
 {
     repository.one = thread("c", "general", "new", 600);
     QQmlEngine engine;
@@ -228,6 +229,19 @@ TEST_F(FeedbackViews, TheReplyFieldStaysClearOfTheDock)
     QTest::keyClick(window, Qt::Key_H);
     QTest::keyClick(window, Qt::Key_I);
     EXPECT_EQ(field->property("text").toString(), "hi");
+
+    // The list of threads scrolls its last row clear of the dock too.
+    for (int i = 0; i < 12; ++i)
+        repository.page.append(thread(QStringLiteral("t%1").arg(i), "general", "new", 60 * (i + 1)));
+    QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Velmora/Feedback/MyFeedbackScreen.qml")));
+    QMetaObject::invokeMethod(window, "reserveDock", Q_ARG(QVariant, 84));
+    ASSERT_TRUE(waitFor([&] { return shownTopToBottom(window->contentItem(), "feedbackRow").size() >= 3; }));
+    auto *threads = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackThreads"));
+    ASSERT_TRUE(threads);
+    QMetaObject::invokeMethod(threads, "positionViewAtEnd");
+    QTest::qWait(100);
+    QQuickItem *last = shownTopToBottom(window->contentItem(), "feedbackRow").back();
+    EXPECT_LE(last->mapToScene(QPointF(0, last->height())).y(), window->height() - 84);
 }
 
 TEST_F(FeedbackViews, TheFormChecksTheMessageAndSendsOnlyWhatItHas)

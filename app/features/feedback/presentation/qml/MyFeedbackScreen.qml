@@ -262,9 +262,10 @@ FloatingSubpageScaffold {
                     }
                 }
             }
+            // Ends clear of the shell's floating dock where it lies over the page.
             footer: Item {
                 width: list.width
-                height: threads.hasMore ? 48 : 16
+                height: (threads.hasMore ? 48 : 16) + page.contentPadding
                 BusyIndicator { anchors.centerIn: parent; running: threads.hasMore; visible: running; width: 24; height: 24 }
             }
             onContentYChanged: {
