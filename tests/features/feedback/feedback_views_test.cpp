@@ -752,8 +752,8 @@ TEST_F(FeedbackViews, TheDetailPutsEarlierMessagesFirstAndUndoesItsRemoval)
     ASSERT_TRUE(waitFor([&] { return !FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load().contains("c"); }));
 }
 
-// A row swiped to its end by a pointer stays open behind the question: Cancel or Escape slides it back and keeps
-// the thread, Remove takes the row away and offers the undo.
+// A row swiped to its end by a pointer stays open behind the question: Cancel or a click outside the question
+// slides it back and keeps the thread, Remove takes the row away and offers the undo.
 TEST_F(FeedbackViews, ASwipedRowStaysOpenUntilTheQuestionIsAnswered)
 {
     repository.page = {thread("a", "general", "triaged", 60), thread("b", "feature_request", "new", 120)};
@@ -772,8 +772,8 @@ TEST_F(FeedbackViews, ASwipedRowStaysOpenUntilTheQuestionIsAnswered)
     ASSERT_TRUE(dialog);
     const auto hidden = [] { return FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load(); };
 
-    enum class Answer { Cancel, Escape, Remove };
-    for (const Answer answer : {Answer::Cancel, Answer::Escape, Answer::Remove}) {
+    enum class Answer { Cancel, Outside, Remove };
+    for (const Answer answer : {Answer::Cancel, Answer::Outside, Answer::Remove}) {
         SCOPED_TRACE(static_cast<int>(answer));
         QQuickItem *row = rows().front();
         dragByPointer(row, QPointF(-row->width() * 0.8, 0));
@@ -784,8 +784,8 @@ TEST_F(FeedbackViews, ASwipedRowStaysOpenUntilTheQuestionIsAnswered)
         case Answer::Cancel:
             clickCentre(*window, waitForShownItem(window, "cancelRemove"));
             break;
-        case Answer::Escape:
-            QTest::keyClick(window, Qt::Key_Escape);
+        case Answer::Outside:
+            QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(8, window->height() - 8));
             break;
         case Answer::Remove:
             clickCentre(*window, waitForShownItem(window, "confirmRemove"));

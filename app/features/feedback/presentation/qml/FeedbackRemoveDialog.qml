@@ -18,8 +18,6 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
-    // Takes the keys while open, so Escape answers no.
-    focus: true
     padding: 24
     width: Math.min(400, (parent ? parent.width : 448) - 48)
     Material.theme: AppTheme.materialTheme
