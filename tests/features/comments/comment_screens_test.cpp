@@ -529,7 +529,7 @@ TEST_F(CommentScreens, AwayFromTheStripTheChapterSheetIsTheCentredDialogThreeQua
     }
 }
 
-TEST_F(CommentScreens, ComposersDrawTheReadersOwnRankOnlyWhenSignedIn)
+TEST_F(CommentScreens, ComposersDrawTheReadersOwnRankWhileRanksAreOn)
 {
     auto neighbours = std::make_unique<Standing>();
     Standing *standing = neighbours.get();
@@ -549,11 +549,15 @@ TEST_F(CommentScreens, ComposersDrawTheReadersOwnRankOnlyWhenSignedIn)
         const auto look = [&] { return avatar->property("author").toMap(); };
         EXPECT_EQ(look().value("rank").toInt(), 4);
         EXPECT_EQ(look().value("level").toInt(), 6);
-        // The standing moves on while the sheet is open; a guest wears none.
+        // The standing moves on while the sheet is open; a guest wears theirs too; ranks switched off, none.
         standing->standing = NeighbourStanding{5, 1};
         emit standing->changed();
         EXPECT_EQ(look().value("rank").toInt(), 5);
         signIn(false);
+        EXPECT_EQ(look().value("rank").toInt(), 5);
+        EXPECT_EQ(look().value("level").toInt(), 1);
+        standing->standing.reset();
+        emit standing->changed();
         EXPECT_EQ(look().value("rank").toInt(), 0);
         EXPECT_EQ(look().value("level").toInt(), 0);
         signIn(true);
