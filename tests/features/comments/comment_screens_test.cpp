@@ -529,7 +529,7 @@ TEST_F(CommentScreens, AwayFromTheStripTheChapterSheetIsTheCentredDialogThreeQua
     }
 }
 
-TEST_F(CommentScreens, ComposersDrawTheReadersOwnRankOnlyWhenSignedIn)
+TEST_F(CommentScreens, ComposersDrawTheReadersOwnRankWhileRanksAreOn)
 {
     auto neighbours = std::make_unique<Standing>();
     Standing *standing = neighbours.get();
@@ -549,11 +549,15 @@ TEST_F(CommentScreens, ComposersDrawTheReadersOwnRankOnlyWhenSignedIn)
         const auto look = [&] { return avatar->property("author").toMap(); };
         EXPECT_EQ(look().value("rank").toInt(), 4);
         EXPECT_EQ(look().value("level").toInt(), 6);
-        // The standing moves on while the sheet is open; a guest wears none.
+        // The standing moves on while the sheet is open; a guest wears theirs too; ranks switched off, none.
         standing->standing = NeighbourStanding{5, 1};
         emit standing->changed();
         EXPECT_EQ(look().value("rank").toInt(), 5);
         signIn(false);
+        EXPECT_EQ(look().value("rank").toInt(), 5);
+        EXPECT_EQ(look().value("level").toInt(), 1);
+        standing->standing.reset();
+        emit standing->changed();
         EXPECT_EQ(look().value("rank").toInt(), 0);
         EXPECT_EQ(look().value("level").toInt(), 0);
         signIn(true);
@@ -816,4 +820,39 @@ TEST_F(CommentScreens, ComposerSheetsKeepTenAboveTheirTitleAndFourteenBelowTheir
         QMetaObject::invokeMethod(p, "close");
         QTest::qWait(300);
     }
+}
+
+// Under the shell's floating dock the novel's last comment scrolls clear of it.
+TEST_F(CommentScreens, TheNovelsLastCommentScrollsClearOfTheDock)
+{
+    QJsonArray many;
+    for (int i = 0; i < 12; ++i)
+        many.append(CommentsFixture::comment(QStringLiteral("c%1").arg(i), "k", 1,
+                                             {{"nickname", QStringLiteral("Reader %1").arg(i)}, {"comment", "A line"},
+                                              {"created_at", QDateTime::currentDateTimeUtc().addSecs(-60 * (i + 1)).toString(Qt::ISODateWithMs)}}));
+    server.route("GET", "/novels/k/comments", [&](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", many}}); });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 420);
+    QObject *page = s.window->property("page").value<QObject *>();
+    ASSERT_TRUE(page);
+    page->setProperty("chromeInset", 84);
+    auto *list = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentsList"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] { return list->property("count").toInt() == 12; }));
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QTest::qWait(100);
+    std::vector<QQuickItem *> tiles;
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (QString::fromLatin1(item->metaObject()->className()).startsWith("CommentTile") && item->isVisible())
+            tiles.push_back(item);
+        for (QQuickItem *child : item->childItems())
+            visit(child);
+    };
+    visit(list);
+    ASSERT_FALSE(tiles.empty());
+    double lowest = 0;
+    for (QQuickItem *t : tiles)
+        lowest = std::max(lowest, t->mapToScene(QPointF(0, t->height())).y());
+    EXPECT_LE(lowest, s.window->height() - 84);
 }

@@ -221,3 +221,36 @@ TEST_F(ModerationViewTest, AScrolledBlockedListKeepsItsPlaceOnUnblock)
     for (int i = 10; i < 39; ++i)
         blocked.unblock(QStringLiteral("u%1").arg(i));
 }
+
+// Under the shell's floating dock the last blocked reader scrolls clear of it.
+TEST_F(ModerationViewTest, TheLastBlockedReaderScrollsClearOfTheDock)
+{
+    BlockedUsers &blocked = BlockedUsers::instance();
+    for (int i = 10; i < 40; ++i)
+        blocked.block(QStringLiteral("u%1").arg(i), QStringLiteral("Reader %1").arg(i));
+    InlineWindow s = InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Community
+ApplicationWindow {
+    color: AppColors.background
+    BlockedReadersScreen { anchors.fill: parent; chromeInset: 84 }
+}
+)", 420, 600);
+    ASSERT_TRUE(s.window);
+    QQuickItem *list = item(s, "blockedList");
+    ASSERT_TRUE(list);
+    // Scrolled as far down as the list goes.
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QTest::qWait(50);
+    const auto number = [&](const char *name) { return list->property(name).toDouble(); };
+    list->setProperty("contentY", number("originY") + number("contentHeight") + number("bottomMargin") - list->height());
+    QTest::qWait(50);
+    QQuickItem *last = item(s, "unblock_u39");
+    ASSERT_TRUE(last);
+    QQuickItem *row = last->parentItem();
+    EXPECT_LE(row->mapToScene(QPointF(0, row->height())).y(), s.window->height() - 84);
+    for (int i = 10; i < 40; ++i)
+        blocked.unblock(QStringLiteral("u%1").arg(i));
+}

@@ -9,6 +9,7 @@
 #include "support/catalogue_case.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
+#include "support/pointer_drag.h"
 #include "support/pull_refresh.h"
 #include "support/sheet_sizes.h"
 #include "support/shot_directory.h"
@@ -29,6 +30,8 @@
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 void qml_register_types_Velmora_Feedback();
@@ -206,8 +209,9 @@ protected:
     MyFeedbackList list;
 };
 
-// Under the shell's floating dock the thread's reply field stays clear of it: a click on the field gives it the keys.
-TEST_F(FeedbackViews, TheReplyFieldStaysClearOfTheDock)
+// Under the shell's floating dock the thread's reply field stays clear of it (a click on the field gives it the
+// keys), and so does the last row of the list of threads.
+TEST_F(FeedbackViews, TheReplyFieldAndTheLastThreadStayClearOfTheDock)
 {
     repository.one = thread("c", "general", "new", 600);
     QQmlEngine engine;
@@ -225,6 +229,19 @@ TEST_F(FeedbackViews, TheReplyFieldStaysClearOfTheDock)
     QTest::keyClick(window, Qt::Key_H);
     QTest::keyClick(window, Qt::Key_I);
     EXPECT_EQ(field->property("text").toString(), "hi");
+
+    // The list of threads scrolls its last row clear of the dock too.
+    for (int i = 0; i < 12; ++i)
+        repository.page.append(thread(QStringLiteral("t%1").arg(i), "general", "new", 60 * (i + 1)));
+    QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Velmora/Feedback/MyFeedbackScreen.qml")));
+    QMetaObject::invokeMethod(window, "reserveDock", Q_ARG(QVariant, 84));
+    ASSERT_TRUE(waitFor([&] { return shownTopToBottom(window->contentItem(), "feedbackRow").size() >= 3; }));
+    auto *threads = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackThreads"));
+    ASSERT_TRUE(threads);
+    QMetaObject::invokeMethod(threads, "positionViewAtEnd");
+    QTest::qWait(100);
+    QQuickItem *last = shownTopToBottom(window->contentItem(), "feedbackRow").back();
+    EXPECT_LE(last->mapToScene(QPointF(0, last->height())).y(), window->height() - 84);
 }
 
 TEST_F(FeedbackViews, TheFormChecksTheMessageAndSendsOnlyWhatItHas)
@@ -733,4 +750,121 @@ TEST_F(FeedbackViews, TheDetailPutsEarlierMessagesFirstAndUndoesItsRemoval)
     EXPECT_TRUE(FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load().contains("c"));
     AppNotices::instance().runAction(AppNotices::instance().current());
     ASSERT_TRUE(waitFor([&] { return !FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load().contains("c"); }));
+}
+
+// A row swiped to its end by a pointer stays open behind the question: Cancel or a click outside the question
+// slides it back and keeps the thread, Remove takes the row away and offers the undo.
+TEST_F(FeedbackViews, ASwipedRowStaysOpenUntilTheQuestionIsAnswered)
+{
+    repository.page = {thread("a", "general", "triaged", 60), thread("b", "feature_request", "new", 120)};
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = openWindow(engine);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Velmora/Feedback/MyFeedbackScreen.qml")));
+    ASSERT_TRUE(waitFor([&] { return shownTopToBottom(window->contentItem(), "feedbackRow").size() == 2; }));
+    const auto rows = [&] { return shownTopToBottom(window->contentItem(), "feedbackRow"); };
+    const auto swipe = [](QQuickItem *row, const char *what) {
+        return row->property("swipe").value<QObject *>()->property(what);
+    };
+    const auto position = [&](QQuickItem *row) { return swipe(row, "position").toDouble(); };
+    auto *dialog = findNamed(window, "feedbackRemoveDialog");
+    ASSERT_TRUE(dialog);
+    const auto hidden = [] { return FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load(); };
+
+    enum class Answer { Cancel, Outside, Remove };
+    for (const Answer answer : {Answer::Cancel, Answer::Outside, Answer::Remove}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        QQuickItem *row = rows().front();
+        dragByPointer(row, QPointF(-row->width() * 0.8, 0));
+        ASSERT_TRUE(waitFor([&] { return dialog->property("opened").toBool(); }));
+        QTest::qWait(400); // a slide back would have ended by now
+        EXPECT_DOUBLE_EQ(position(row), -1.0) << "the row stays open while the question is asked";
+        switch (answer) {
+        case Answer::Cancel:
+            clickCentre(*window, waitForShownItem(window, "cancelRemove"));
+            break;
+        case Answer::Outside:
+            QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(8, window->height() - 8));
+            break;
+        case Answer::Remove:
+            clickCentre(*window, waitForShownItem(window, "confirmRemove"));
+            break;
+        }
+        ASSERT_TRUE(waitFor([&] { return !dialog->property("visible").toBool(); }));
+        if (answer == Answer::Remove) {
+            ASSERT_TRUE(waitFor([&] { return rows().size() == 1; }));
+            EXPECT_TRUE(hidden().contains("a"));
+            EXPECT_NE(AppNotices::instance().current(), 0);
+        } else {
+            // Presses that come while it slides back are harmless (the toolkit counts the row open until the
+            // slide has ended).
+            const auto settled = [&] { return position(row) == 0.0 && !swipe(row, "complete").toBool(); };
+            for (int i = 0; i < 200 && !settled(); ++i) {
+                QTest::mouseClick(window, Qt::LeftButton, {}, row->mapToScene(QPointF(20, row->height() / 2)).toPoint());
+                QTest::qWait(8);
+            }
+            EXPECT_TRUE(waitFor(settled)) << "the row slides back";
+            // Hovered, it hides the removal background that now lies behind it.
+            QTest::mouseMove(window, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+            EXPECT_TRUE(waitFor([&] { return row->property("hovered").toBool(); }));
+            auto *face = qobject_cast<QQuickItem *>(findNamed(row, "feedbackRowFace"));
+            ASSERT_TRUE(face);
+            EXPECT_EQ(face->property("color").value<QColor>().alpha(), 255);
+            EXPECT_EQ(rows().size(), 2u);
+            EXPECT_FALSE(hidden().contains("a"));
+        }
+    }
+}
+
+// A long thread opens at its end; a message sent from there glides the view to the new end instead of jumping,
+// and a reply that a refresh brings while the user reads further up leaves the view where it is.
+TEST_F(FeedbackViews, TheConversationGlidesToNewMessagesOnlyFromNearItsEnd)
+{
+    repository.one = thread("c", "general", "triaged", 6000);
+    for (int i = 0; i < 30; ++i) {
+        FeedbackMessage m = teamMessage(QStringLiteral("Message number %1 of a long conversation").arg(i), 3000 - i * 60);
+        m.id = QStringLiteral("m%1").arg(i);
+        repository.messages.append(m);
+    }
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = openWindow(engine);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "showDetail");
+    auto *messages = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackMessages"));
+    ASSERT_TRUE(messages);
+    const auto y = [&] { return messages->property("contentY").toDouble(); };
+    const auto atEnd = [&] { return messages->property("atYEnd").toBool(); };
+    ASSERT_TRUE(waitFor([&] { return messages->isVisible() && messages->property("count").toInt() == 30 && atEnd(); }));
+
+    QList<double> seen;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { seen.append(y()); });
+    sampler.start(10);
+    auto *field = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackReplyField"));
+    clickCentre(*window, field);
+    for (const char c : QByteArray("One more detail"))
+        QTest::keyClick(window, c);
+    clickCentre(*window, qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackSendMessage")));
+    ASSERT_TRUE(waitFor([&] { return messages->property("count").toInt() == 31 && atEnd(); }));
+    QTest::qWait(300);
+    sampler.stop();
+    const double start = seen.first(), end = y();
+    ASSERT_GT(end, start);
+    const auto between = std::count_if(seen.begin(), seen.end(), [&](double v) { return v > start + 1 && v < end - 1; });
+    EXPECT_GE(between, 3) << "the view glides over several frames";
+
+    // Scrolled up by far more than 80 pixels, a reply from a refresh does not move the view.
+    messages->setProperty("contentY", end - 600);
+    QTest::qWait(50);
+    const double readingAt = y();
+    repository.messages.append(teamMessage("One more detail", 1));
+    repository.messages.last().id = "m31"; // the copy the service answered the send with
+    repository.messages.append(teamMessage("A late reply from the team", 0));
+    repository.messages.last().id = "late";
+    QMetaObject::invokeMethod(findNamed(window, "feedbackThread"), "refresh");
+    ASSERT_TRUE(waitFor([&] { return messages->property("count").toInt() == 32; }));
+    QTest::qWait(300);
+    EXPECT_NEAR(y(), readingAt, 1);
 }

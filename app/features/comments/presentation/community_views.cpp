@@ -1,6 +1,5 @@
 #include "features/comments/presentation/community_views.h"
 
-#include "features/auth/domain/account_state.h"
 #include "features/settings/seams/settings_neighbours.h"
 
 #include <QFile>
@@ -52,10 +51,8 @@ bool CommunityViews::hasView(const QString &url) const
 
 QVariantMap ownAuthorLook()
 {
-    const AppAuthState account = AccountStateSource::instance().current();
-    std::optional<NeighbourStanding> standing;
-    if (account.loaded && !account.isGuest)
-        standing = SettingsNeighbours::instance().avatarStanding();
+    // The progression's standing, a guest's as well: only ranks switched off (or not loaded yet) draw none.
+    const std::optional<NeighbourStanding> standing = SettingsNeighbours::instance().avatarStanding();
     return authorLookMap(standing ? std::optional<qint64>(standing->rank) : std::nullopt,
                          standing ? std::optional<qint64>(standing->level) : std::nullopt, std::nullopt, std::nullopt,
                          std::nullopt, std::nullopt);
@@ -64,7 +61,6 @@ QVariantMap ownAuthorLook()
 CommunityViews::CommunityViews(QObject *parent) : QObject(parent), m_ownLook(ownAuthorLook())
 {
     connect(&SettingsNeighbours::instance(), &SettingsNeighbours::changed, this, &CommunityViews::refreshOwnLook);
-    connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, &CommunityViews::refreshOwnLook);
 }
 
 void CommunityViews::refreshOwnLook()

@@ -20,9 +20,9 @@ QVariantList reactionChips(const ReactionCounts &counts, const QStringList &mine
 QVariantMap authorLookMap(std::optional<qint64> rank, std::optional<qint64> level, std::optional<qint64> title,
                           const std::optional<QString> &effect, const std::optional<QString> &frame,
                           const std::optional<QString> &avatar);
-// The signed-in reader's own look, for their avatar in the composers: the rank and level of the standing the
-// account screen's avatar wears (SettingsNeighbours::avatarStanding); all 0, so no rank is drawn, for a guest,
-// while the progression loads and with the progression off.
+// The reader's own look, for their avatar in the composers: the rank and level of the standing the account
+// screen's avatar wears (SettingsNeighbours::avatarStanding), a guest's too; all 0, so no rank is drawn, while the
+// progression loads and with the progression off.
 QVariantMap ownAuthorLook();
 
 class CommunityViews : public QObject

@@ -264,11 +264,68 @@ void FeedbackThreadModel::discard(int row)
     setMessages(messages);
 }
 
+namespace {
+
+// Where the shown messages sit inside `next` (older ones put in front, newer ones after, a row being sent
+// replaced by the service's copy or marked failed), or -1 when `next` is not such a widening of `shown`.
+qsizetype widenedAt(const QList<FeedbackMessage> &shown, const QList<FeedbackMessage> &next)
+{
+    for (const qsizetype offset : {qsizetype(0), next.size() - shown.size()}) {
+        if (offset < 0 || offset + shown.size() > next.size())
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; same && i < shown.size(); ++i)
+            same = shown.at(i).id == next.at(offset + i).id || shown.at(i).id.startsWith(QLatin1String("local-"));
+        if (same)
+            return offset;
+    }
+    return -1;
+}
+
+} // namespace
+
 void FeedbackThreadModel::setMessages(QList<FeedbackMessage> messages)
 {
-    beginResetModel();
-    m_messages = std::move(messages);
-    endResetModel();
+    // Rows change in place where they can: a reset would put the conversation back at its top under the reader.
+    const qsizetype offset = widenedAt(m_messages, messages);
+    if (offset >= 0) {
+        const qsizetype kept = m_messages.size();
+        if (offset > 0) {
+            beginInsertRows({}, 0, int(offset - 1));
+            m_messages = messages.mid(0, offset) + m_messages;
+            endInsertRows();
+        }
+        for (qsizetype i = offset; i < offset + kept; ++i)
+            m_messages[i] = messages.at(i);
+        if (kept > 0)
+            emit dataChanged(index(int(offset)), index(int(offset + kept - 1)));
+        if (messages.size() > offset + kept) {
+            beginInsertRows({}, int(offset + kept), int(messages.size() - 1));
+            m_messages.append(messages.mid(offset + kept));
+            endInsertRows();
+        }
+    } else if (messages.size() + 1 == m_messages.size()) {
+        // One row taken out (a failed message discarded)?
+        qsizetype gone = 0;
+        while (gone < messages.size() && messages.at(gone).id == m_messages.at(gone).id)
+            ++gone;
+        bool rest = true;
+        for (qsizetype i = gone; rest && i < messages.size(); ++i)
+            rest = messages.at(i).id == m_messages.at(i + 1).id;
+        if (rest) {
+            beginRemoveRows({}, int(gone), int(gone));
+            m_messages = std::move(messages);
+            endRemoveRows();
+        } else {
+            beginResetModel();
+            m_messages = std::move(messages);
+            endResetModel();
+        }
+    } else {
+        beginResetModel();
+        m_messages = std::move(messages);
+        endResetModel();
+    }
     emit stateChanged();
 }
 

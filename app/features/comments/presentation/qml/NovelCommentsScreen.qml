@@ -40,7 +40,8 @@ FloatingSubpageScaffold {
         anchors.fill: parent
         comments: novelList
         showChapter: true
-        bottomInset: 24
+        // The last comment scrolls clear of the shell's floating dock where it lies over the page.
+        bottomInset: 24 + page.contentPadding
         onCommentTapped: row => Navigation.push(novelList.readerPath(row))
     }
 }

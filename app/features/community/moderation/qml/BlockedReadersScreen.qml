@@ -30,7 +30,8 @@ FloatingSubpageScaffold {
             width: Math.min(parent.width, 760)
             height: parent.height
             topMargin: 8
-            bottomMargin: 8
+            // The last reader scrolls clear of the shell's floating dock where it lies over the page.
+            bottomMargin: 8 + page.contentPadding
             visible: BlockedUsers.count > 0
             model: BlockedUsers.entries
             delegate: Item {

@@ -23,13 +23,43 @@ FloatingSubpageScaffold {
         objectName: "feedbackThread"
         threadId: page.args && page.args.id ? page.args.id : ""
         onNotice: text => { AppNotices.hideCurrent(); AppNotices.showText(text) }
-        onRowsInserted: page.followEnd()
-        onModelReset: page.followEnd()
+        onRowsInserted: page.followThread()
+        onModelReset: page.followThread()
     }
-    function followEnd() {
-        if (stickToBottom)
-            Qt.callLater(() => { if (messages) messages.positionViewAtEnd() })
+    // The first data jump to the end once; after that the view glides to the end whenever more messages arrive
+    // while it is within reach of the end (a sent message, a reply from a refresh), and stays where the user
+    // scrolled otherwise. Each waits for the next frame, so that it sees the new length.
+    property bool initialJumpDone: false
+    property int followedCount: 0
+    function followThread() {
+        Qt.callLater(() => {
+            if (!messages || thread.status !== "ready")
+                return
+            const count = messages.count
+            const more = count > followedCount
+            followedCount = count
+            if (!initialJumpDone) {
+                initialJumpDone = true
+                scrollToEnd(false)
+            } else if (more && stickToBottom) {
+                scrollToEnd(true)
+            }
+        })
     }
+    function scrollToEnd(animated) {
+        if (!messages || messages.height <= 0)
+            return
+        toEnd.stop()
+        if (!animated) {
+            messages.positionViewAtEnd()
+            return
+        }
+        messages.forceLayout()
+        toEnd.from = messages.contentY
+        toEnd.to = Math.max(messages.originY, messages.originY + messages.contentHeight - messages.height)
+        toEnd.start()
+    }
+    NumberAnimation { id: toEnd; target: messages; property: "contentY"; duration: 220; easing.type: Easing.OutCubic }
 
     actions: [
         HeaderIconButton {
@@ -468,6 +498,7 @@ FloatingSubpageScaffold {
                 onClicked: {
                     if (thread.send(reply.text)) {
                         reply.text = ""
+                        // The pending row then glides into view, also when the user had scrolled up.
                         page.stickToBottom = true
                     }
                 }

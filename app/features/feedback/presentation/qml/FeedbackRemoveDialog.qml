@@ -5,12 +5,16 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
 
-// Asks before a thread leaves this device's list; `confirmed()` only for Remove (outside, Escape or Cancel
-// answer no).
+// Asks before a thread leaves this device's list; `confirmed()` only for Remove, `declined()` once the dialog
+// has closed any other way (outside, Escape or Cancel answer no).
 Popup {
     id: dialog
     objectName: "feedbackRemoveDialog"
     signal confirmed()
+    signal declined()
+    property bool removing: false
+    onAboutToShow: removing = false
+    onClosed: if (!removing) declined()
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -56,7 +60,7 @@ Popup {
                 font.capitalization: Font.MixedCase
                 font.bold: true
                 Material.foreground: "#C97B6B"
-                onClicked: { dialog.close(); dialog.confirmed() }
+                onClicked: { dialog.removing = true; dialog.close(); dialog.confirmed() }
             }
         }
     }

@@ -21,10 +21,28 @@ FloatingSubpageScaffold {
         popup.finished.connect(sent => { if (sent === true) threads.refresh() })
     }
 
-    property int pendingRemove: -1
+    // The thread the dialog asks about, and the row left swiped open until the answer. Both answers act once the
+    // dialog's own click has been handled, so no row is closed or taken away from inside a pointer handler.
+    property string pendingRemove: ""
+    property Item swipedRow: null
+    function askRemove(id, swiped) {
+        pendingRemove = id
+        swipedRow = swiped
+        removeDialog.open()
+    }
     FeedbackRemoveDialog {
         id: removeDialog
-        onConfirmed: threads.remove(page.pendingRemove)
+        onConfirmed: {
+            const id = page.pendingRemove
+            page.swipedRow = null
+            Qt.callLater(() => threads.removeById(id))
+        }
+        onDeclined: {
+            const row = page.swipedRow
+            page.swipedRow = null
+            if (row)
+                Qt.callLater(() => { if (row) row.slideBack() })
+        }
     }
 
     BusyIndicator {
@@ -156,14 +174,22 @@ FloatingSubpageScaffold {
                         Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("commonRemove"); color: "#C97B6B"; font.weight: Font.DemiBold }
                     }
                 }
-                swipe.onCompleted: {
-                    page.pendingRemove = index
-                    removeDialog.open()
+                // A completed swipe stays open behind the question: Cancel slides it back, Remove takes it away.
+                swipe.onCompleted: { const id = model.feedbackId; Qt.callLater(() => page.askRemove(id, row)) }
+                // While it slides back the row takes no press: the toolkit still counts it open until the slide has
+                // ended, and a press on it then would loop inside the toolkit.
+                property bool settling: false
+                enabled: !settling
+                swipe.onClosed: settling = false
+                function slideBack() {
+                    settling = true
                     swipe.close()
                 }
-                onPressAndHold: { page.pendingRemove = index; removeDialog.open() }
+                onPressAndHold: page.askRemove(model.feedbackId, null)
                 onClicked: Navigation.push("/settings/feedback/" + model.feedbackId)
-                background: Rectangle { color: row.hovered ? AppColors.hairline : AppColors.background }
+                hoverEnabled: true
+                // Opaque, hovered or not: the removal background behind a row once swiped must not show through.
+                background: Rectangle { objectName: "feedbackRowFace"; color: row.hovered ? Qt.tint(AppColors.background, AppColors.hairline) : AppColors.background }
                 contentItem: Column {
                     id: rowColumn
                     spacing: 6
@@ -236,9 +262,10 @@ FloatingSubpageScaffold {
                     }
                 }
             }
+            // Ends clear of the shell's floating dock where it lies over the page.
             footer: Item {
                 width: list.width
-                height: threads.hasMore ? 48 : 16
+                height: (threads.hasMore ? 48 : 16) + page.contentPadding
                 BusyIndicator { anchors.centerIn: parent; running: threads.hasMore; visible: running; width: 24; height: 24 }
             }
             onContentYChanged: {
