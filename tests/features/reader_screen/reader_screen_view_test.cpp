@@ -2442,3 +2442,43 @@ TEST(ReaderScreenView, TheBottomBarsControlsNeverRunIntoEachOther)
         }
     }
 }
+
+// The reader's notices take a click on their words for themselves: it neither hides the bars nor turns the page
+// beneath (the heavy-voice banner under the top bar, the voice-language snack over the bottom bar).
+TEST(ReaderScreenView, AClickOnANoticeOverThePageReachesOnlyTheNotice)
+{
+    for (const bool banner : {true, false}) {
+        SCOPED_TRACE(banner ? "heavy-voice banner" : "language snack");
+        ReaderScreenStage stage;
+        CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+        ScreenWindow w;
+        ASSERT_NE(openLaidOutPages(stage, w), nullptr);
+        // With the bars shown: the banner lies over the page under the top bar, the snack just above the bottom bar.
+        const bool barsShown = true;
+        QQuickItem *words = nullptr;
+        if (banner) {
+            ReaderSpeechState s{ReaderSpeechState::Status::playing, QStringLiteral("n1"), 2, 0};
+            s.heavyVoiceNotice = QStringLiteral("Aria (studio)");
+            stage.speech.setState(s);
+            words = waitForShownItem(&w.window, QStringLiteral("heavyVoiceBanner"));
+        } else {
+            QMetaObject::invokeMethod(w.controller->listening(), "languageNoticeShown",
+                                      Q_ARG(QString, QStringLiteral("No voice speaks Welsh yet.")),
+                                      Q_ARG(QString, QStringLiteral("Get voices")), Q_ARG(QString, QStringLiteral("cy")));
+            words = waitForShownItem(&w.window, QStringLiteral("readerSnackText"));
+        }
+        ASSERT_NE(words, nullptr);
+        if (w.controller->bars()->visible() != barsShown)
+            w.controller->bars()->toggle();
+        QTest::qWait(300);
+        ASSERT_EQ(w.controller->bars()->visible(), barsShown);
+        const double place = w.controller->property("chapterProgress").toDouble();
+        // On the words, away from the notice's own buttons.
+        QTest::mouseClick(&w.window, Qt::LeftButton, {},
+                          words->mapToScene(QPointF(std::min(40.0, words->width() / 2), words->height() / 2)).toPoint());
+        QTest::qWait(600);
+        EXPECT_EQ(w.controller->bars()->visible(), barsShown);
+        EXPECT_EQ(w.controller->property("chapterProgress").toDouble(), place);
+        EXPECT_TRUE(words->isVisible());
+    }
+}
