@@ -53,6 +53,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QQmlComponent>
@@ -2365,5 +2366,119 @@ TEST(ReaderScreenView, AHighlightIsDrawnOverItsOwnWordsWhateverTheTermRules)
         ASSERT_EQ(w.session->state()->highlights.size(), 1);
         EXPECT_EQ(w.session->state()->highlights.first().startOffset, row.startOffset);
         EXPECT_EQ(w.session->state()->highlights.first().endOffset, row.endOffset);
+    }
+}
+
+namespace {
+
+// The scene rectangles of the bottom bar's shown controls, each by its name.
+QList<std::pair<QString, QRectF>> bottomBarControls(QQuickItem *bar)
+{
+    QList<std::pair<QString, QRectF>> out;
+    for (const char *name : {"editableActionRow", "previousChapterButton", "readerProgressScrubber",
+                             "readerPositionText", "nextChapterButton", "autoScrollToggle", "autoScrollSpeedChip",
+                             "sleepTimerChip", "speedReadChip"}) {
+        QQuickItem *item = findItemByName(bar, QString::fromLatin1(name));
+        if (!item || !item->isVisible() || item->width() <= 0)
+            continue;
+        bool shown = true;
+        for (QQuickItem *i = item; i && i != bar; i = i->parentItem())
+            shown = shown && i->isVisible();
+        if (shown)
+            out.append({QString::fromLatin1(name), item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))});
+    }
+    return out;
+}
+
+} // namespace
+
+// Narrow or wide, paged or scrolled, with auto-scroll resting or running: every control of the bottom bar stands
+// inside the window and apart from the others, and the bar sits wholly on the screen.
+TEST(ReaderScreenView, TheBottomBarsControlsNeverRunIntoEachOther)
+{
+    for (const int width : {420, 599, 1200}) {
+        for (const bool continuous : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("width %1, %2").arg(width).arg(continuous ? "scrolled" : "paged").toStdString());
+            ReaderScreenStage stage;
+            CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+            // Speed reading offered, as in the program: its chip joins the cluster.
+            ReaderScreenHooks::instance().setActionHandler(QStringLiteral("rsvp"), [](const QVariantMap &) {});
+            const auto unhook = qScopeGuard([] { ReaderScreenHooks::instance().setActionHandler(QStringLiteral("rsvp"), {}); });
+            ScreenWindow w;
+            w.width = width;
+            ASSERT_TRUE(openOnStage(stage, w, continuous)) << stage.component.errorString().toStdString();
+            if (!w.controller->bars()->visible())
+                w.controller->bars()->toggle();
+            QQuickItem *bar = waitForShownItem(&w.window, QStringLiteral("readerBottomBar"));
+            ASSERT_NE(bar, nullptr);
+            const auto check = [&](const char *when) {
+                SCOPED_TRACE(when);
+                QTest::qWait(300);
+                const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+                EXPECT_LE(barRect.bottom(), 820.5);
+                const auto controls = bottomBarControls(bar);
+                EXPECT_GE(controls.size(), 4);
+                for (qsizetype i = 0; i < controls.size(); ++i) {
+                    const auto &[name, r] = controls[i];
+                    EXPECT_GE(r.left(), -0.5) << name.toStdString();
+                    EXPECT_LE(r.right(), width + 0.5) << name.toStdString();
+                    EXPECT_GE(r.top(), barRect.top() - 0.5) << name.toStdString();
+                    for (qsizetype j = i + 1; j < controls.size(); ++j)
+                        EXPECT_FALSE(r.intersected(controls[j].second).width() > 0.5
+                                     && r.intersected(controls[j].second).height() > 0.5)
+                            << name.toStdString() << " runs into " << controls[j].first.toStdString();
+                }
+            };
+            EXPECT_TRUE(findItemByName(bar, QStringLiteral("speedReadChip"))->isVisible());
+            check("at rest");
+            if (!continuous)
+                continue;
+            // Auto-scroll running brings its speed and sleep chips: the longest cluster.
+            QQuickItem *toggle = waitForShownItem(&w.window, QStringLiteral("autoScrollToggle"));
+            ASSERT_NE(toggle, nullptr);
+            clickCentre(w.window, toggle);
+            ASSERT_TRUE(waitUntil([&] { return findItemByName(bar, QStringLiteral("sleepTimerChip"))->isVisible(); }));
+            check("auto-scrolling");
+        }
+    }
+}
+
+// The reader's notices take a click on their words for themselves: it neither hides the bars nor turns the page
+// beneath (the heavy-voice banner under the top bar, the voice-language snack over the bottom bar).
+TEST(ReaderScreenView, AClickOnANoticeOverThePageReachesOnlyTheNotice)
+{
+    for (const bool banner : {true, false}) {
+        SCOPED_TRACE(banner ? "heavy-voice banner" : "language snack");
+        ReaderScreenStage stage;
+        CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+        ScreenWindow w;
+        ASSERT_NE(openLaidOutPages(stage, w), nullptr);
+        // With the bars shown: the banner lies over the page under the top bar, the snack just above the bottom bar.
+        const bool barsShown = true;
+        QQuickItem *words = nullptr;
+        if (banner) {
+            ReaderSpeechState s{ReaderSpeechState::Status::playing, QStringLiteral("n1"), 2, 0};
+            s.heavyVoiceNotice = QStringLiteral("Aria (studio)");
+            stage.speech.setState(s);
+            words = waitForShownItem(&w.window, QStringLiteral("heavyVoiceBanner"));
+        } else {
+            QMetaObject::invokeMethod(w.controller->listening(), "languageNoticeShown",
+                                      Q_ARG(QString, QStringLiteral("No voice speaks Welsh yet.")),
+                                      Q_ARG(QString, QStringLiteral("Get voices")), Q_ARG(QString, QStringLiteral("cy")));
+            words = waitForShownItem(&w.window, QStringLiteral("readerSnackText"));
+        }
+        ASSERT_NE(words, nullptr);
+        if (w.controller->bars()->visible() != barsShown)
+            w.controller->bars()->toggle();
+        QTest::qWait(300);
+        ASSERT_EQ(w.controller->bars()->visible(), barsShown);
+        const double place = w.controller->property("chapterProgress").toDouble();
+        // On the words, away from the notice's own buttons.
+        QTest::mouseClick(&w.window, Qt::LeftButton, {},
+                          words->mapToScene(QPointF(std::min(40.0, words->width() / 2), words->height() / 2)).toPoint());
+        QTest::qWait(600);
+        EXPECT_EQ(w.controller->bars()->visible(), barsShown);
+        EXPECT_EQ(w.controller->property("chapterProgress").toDouble(), place);
+        EXPECT_TRUE(words->isVisible());
     }
 }

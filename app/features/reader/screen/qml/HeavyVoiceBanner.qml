@@ -14,6 +14,12 @@ Rectangle {
     height: bannerColumn.implicitHeight + 24
     color: banner.colors.bg
     Rectangle { anchors.fill: parent; color: banner.colors.surface }
+    // A click on the banner stays with it: the page beneath would show the bars or turn.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+    }
     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: banner.colors.divider }
     Column {
         id: bannerColumn

@@ -8,7 +8,7 @@ import Velmora.Reader.Screen
 
 // The bar along the bottom of the reader, one 48 px row: the user's action buttons (edited in place), the
 // chapter position between the previous and next chapter, the auto-scroll and speed-read cluster, and the clock
-// with the battery in full screen. It keeps no state: the controller gives every value and action.
+// with the battery in full screen. Too narrow for that row, the chapter position moves to a second row above. It keeps no state: the controller gives every value and action.
 Item {
     id: bar
     objectName: "readerBottomBar"
@@ -29,7 +29,6 @@ Item {
     signal sleepTimerRequested()
     signal speedReadSettingsRequested()
     signal editAllRequested(var whenClosed)
-    height: 48
 
     function tinted(alpha) { return Qt.rgba(colors.text.r, colors.text.g, colors.text.b, alpha) }
     // Whether an action can run now and, when not, why (a binding on the controller's states).
@@ -58,10 +57,23 @@ Item {
         Rectangle { width: parent.width; height: 1; color: bar.tinted(0.08) }
     }
 
+    // The one row holds everything while the chapter buttons, the percent and a usable scrubber fit beside the
+    // actions and the cluster; where they would not (a narrow window, a narrow text column, a long cluster), the
+    // position in the chapter takes a line of its own above the actions, so no label runs into another.
+    readonly property real innerWidth: row.width - row.leftPadding - row.rightPadding
+    readonly property real sideWidth: actions.width + row.spacing
+                                      + (meta.visible ? meta.width + row.spacing : 0)
+                                      + (clock.visible ? clock.width + row.spacing : 0)
+    readonly property real progressNeeds: prevButton.width + nextButton.width + 3 * progressRow.spacing
+                                          + position.implicitWidth + 48
+    readonly property bool wrapped: bar.sideWidth + bar.progressNeeds > bar.innerWidth
+    height: wrapped ? 96 : 48
+
     Row {
         id: row
         width: isFinite(bar.contentWidth) ? Math.min(bar.width, bar.contentWidth) : bar.width
-        height: parent.height
+        height: 48
+        y: bar.height - height
         anchors.horizontalCenter: parent.horizontalCenter
         leftPadding: 8
         rightPadding: 8
@@ -79,61 +91,12 @@ Item {
             onEditAllRequested: whenClosed => bar.editAllRequested(whenClosed)
         }
 
-        // The position in the chapter between the chapter buttons; takes what the others leave.
-        Row {
-            id: progressRow
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, row.width - row.leftPadding - row.rightPadding - actions.width - row.spacing
-                            - (meta.visible ? meta.width + row.spacing : 0)
-                            - (clock.visible ? clock.width + row.spacing : 0))
+        // Where the position row stands in the one-row form; on its own line it is the room between the actions
+        // and the cluster.
+        Item {
+            id: progressSlot
+            width: Math.max(0, bar.innerWidth - bar.sideWidth)
             height: parent.height
-            spacing: 10
-            ChapterNavButton {
-                id: prevButton
-                objectName: "previousChapterButton"
-                next: false
-                label: AppLocalizations.of.tr("readerChapterShort", bar.controller.chapterIdx)
-                spoken: AppLocalizations.of.tr("readerPreviousChapter")
-                shown: bar.controller.chapterIdx >= 1
-                onTapped: bar.controller.navigation.goToAdjacentChapter(false)
-            }
-            ReaderProgressScrubber {
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(0, progressRow.width - 3 * progressRow.spacing - prevButton.width - nextButton.width
-                                   - position.width)
-                value: bar.controller.chapterProgress
-                fillColor: bar.colors.accent
-                trackColor: bar.tinted(0.12)
-                bubbleTextColor: bar.colors.bg
-                controller: bar.controller
-                onSeek: fraction => bar.controller.navigation.seekInChapter(fraction)
-                onScrubbing: dragging => bar.controller.bars.setDragging(dragging)
-            }
-            Text {
-                textFormat: Text.PlainText
-                id: position
-                objectName: "readerPositionText"
-                anchors.verticalCenter: parent.verticalCenter
-                leftPadding: 2
-                width: Math.min(implicitWidth, progressRow.width * 0.4)
-                text: AppLocalizations.of.tr("readerPercent", bar.controller.bars.wholePercent(bar.controller.chapterProgress))
-                      + (bar.controller.readingClock.chapterMetricLabel.length > 0
-                         ? "  \u00B7  " + bar.controller.readingClock.chapterMetricLabel : "")
-                color: bar.dim
-                font.family: "JetBrains Mono"
-                font.pixelSize: 11
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-            ChapterNavButton {
-                id: nextButton
-                objectName: "nextChapterButton"
-                next: true
-                label: AppLocalizations.of.tr("readerChapterShort", bar.controller.chapterIdx + 2)
-                spoken: AppLocalizations.of.tr("readerNextChapter")
-                shown: bar.controller.chapterIdx < bar.controller.chapterCount - 1
-                onTapped: bar.controller.navigation.goToAdjacentChapter(true)
-            }
         }
 
         Row {
@@ -216,6 +179,62 @@ Item {
             alwaysShowBattery: true
             textOpacity: 0.45
             fontSize: 11
+        }
+    }
+
+    // The position in the chapter between the chapter buttons: in its slot of the row, or across the line above.
+    Row {
+        id: progressRow
+        objectName: "readerProgressRow"
+        x: row.x + (bar.wrapped ? row.leftPadding : progressSlot.x)
+        width: bar.wrapped ? bar.innerWidth : progressSlot.width
+        height: 48
+        spacing: 10
+        ChapterNavButton {
+            id: prevButton
+            objectName: "previousChapterButton"
+            next: false
+            label: AppLocalizations.of.tr("readerChapterShort", bar.controller.chapterIdx)
+            spoken: AppLocalizations.of.tr("readerPreviousChapter")
+            shown: bar.controller.chapterIdx >= 1
+            onTapped: bar.controller.navigation.goToAdjacentChapter(false)
+        }
+        ReaderProgressScrubber {
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, progressRow.width - 3 * progressRow.spacing - prevButton.width - nextButton.width
+                               - position.width)
+            value: bar.controller.chapterProgress
+            fillColor: bar.colors.accent
+            trackColor: bar.tinted(0.12)
+            bubbleTextColor: bar.colors.bg
+            controller: bar.controller
+            onSeek: fraction => bar.controller.navigation.seekInChapter(fraction)
+            onScrubbing: dragging => bar.controller.bars.setDragging(dragging)
+        }
+        Text {
+            textFormat: Text.PlainText
+            id: position
+            objectName: "readerPositionText"
+            anchors.verticalCenter: parent.verticalCenter
+            leftPadding: 2
+            width: Math.min(implicitWidth, progressRow.width * 0.4)
+            text: AppLocalizations.of.tr("readerPercent", bar.controller.bars.wholePercent(bar.controller.chapterProgress))
+                  + (bar.controller.readingClock.chapterMetricLabel.length > 0
+                     ? "  \u00B7  " + bar.controller.readingClock.chapterMetricLabel : "")
+            color: bar.dim
+            font.family: "JetBrains Mono"
+            font.pixelSize: 11
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        ChapterNavButton {
+            id: nextButton
+            objectName: "nextChapterButton"
+            next: true
+            label: AppLocalizations.of.tr("readerChapterShort", bar.controller.chapterIdx + 2)
+            spoken: AppLocalizations.of.tr("readerNextChapter")
+            shown: bar.controller.chapterIdx < bar.controller.chapterCount - 1
+            onTapped: bar.controller.navigation.goToAdjacentChapter(true)
         }
     }
 

@@ -806,6 +806,12 @@ FocusScope {
         height: snackRow.implicitHeight + 24
         radius: 8
         color: screen.colors.text
+        // A click on the snack stays with it: the page beneath would show or hide the bars, turn or scroll.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+        }
         Row {
             id: snackRow
             anchors.centerIn: parent
@@ -813,6 +819,7 @@ FocusScope {
             Text {
                 textFormat: Text.PlainText
                 id: snackLabel
+                objectName: "readerSnackText"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, screen.width - 64 - (snackButton.visible ? snackButton.width + 16 : 0)
                                                - (screen.snackLanguage.length > 0 ? 34 : 0))
