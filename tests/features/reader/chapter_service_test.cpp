@@ -196,6 +196,21 @@ TEST_F(ChapterServiceTest, AFetchWithoutABodyKeepsTheStoredOne)
     }
 }
 
+// A row whose body the store no longer holds, refetched without a body, stops claiming a stored chapter: the
+// chapter lists would otherwise mark it downloaded with nothing behind it.
+TEST_F(ChapterServiceTest, AFetchWithoutABodyForAnEvictedFileClearsTheRow)
+{
+    storeRow("gone", 0, "Zero", "old body");
+    exec("UPDATE chapters SET is_downloaded = 1 WHERE novel_key = 'gone'");
+    ASSERT_TRUE(QFile::remove(ChapterStorage::resolve(row("gone", 0)->contentPath)));
+    m_cdn.route("GET", "/chapters/gone/00001.txt", [](const FakeHttpRequest &) { return FakeHttpReply::text("", 200); });
+    chapterAnswer("/chapters/gone/1", QJsonObject{{"content", ""}});
+
+    EXPECT_EQ(runTask(m_service->getContent("gone", 0)).content, "");
+    EXPECT_EQ(row("gone", 0)->contentPath, "");
+    EXPECT_FALSE(row("gone", 0)->isDownloaded);
+}
+
 TEST_F(ChapterServiceTest, KeysAreEncodedInEveryPath)
 {
     EXPECT_EQ(novelKeyPathSegment("src:a/b?c#d%e f"), "src:a%2Fb%3Fc%23d%25e%20f");

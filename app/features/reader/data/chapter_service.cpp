@@ -256,6 +256,8 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
         logService(QStringLiteral("variant mismatch — cached=%1 want=%2 → re-fetch")
                 .arg(contentVariantToken(stored), contentVariantToken(wanted)));
     }
+    // Set when the row names a body of the wanted variant that is no longer on disk (the store evicted it).
+    bool storedBodyGone = false;
     if (row && !row->contentPath.isEmpty() && stored == wanted && !refetch) {
         std::optional<QString> text;
         if (usualBody && isUsualPath(row->contentPath, novelKey, idx)) {
@@ -284,6 +286,7 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
             co_return ChapterResult{*text, true, displayTitleOf(*row)};
         }
         logService(QStringLiteral("file missing at %1 — re-fetching").arg(row->contentPath));
+        storedBodyGone = true;
     }
 
     if (isLocalNovel(novelKey)) {
@@ -364,9 +367,9 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
     const QString merged = mergeChapterTitle(row ? std::optional<QString>(row->title) : std::nullopt, idx, incomingTitle);
     const QString title = row && row->customTitle && !row->customTitle->trimmed().isEmpty() ? row->customTitle->trimmed()
                                                                                              : merged;
-    if (body.isEmpty() && row && !row->contentPath.isEmpty()) {
+    if (body.isEmpty() && row && !row->contentPath.isEmpty() && !storedBodyGone) {
         // A replace (or a fetch of another variant) that brought no body leaves the stored one where it is: the
-        // row keeps pointing at it.
+        // row keeps pointing at it. A body that is already gone is not kept: the row then says nothing is stored.
         logService(QStringLiteral("no body fetched — the stored one stays at %1").arg(row->contentPath));
         co_return ChapterResult{body, false, title};
     }
