@@ -31,6 +31,7 @@
 #include "support/database_closer.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
+#include "support/quick_clicks.h"
 #include "support/message_collector.h"
 #include "support/run_task.h"
 #include "support/sheet_sizes.h"
@@ -1141,6 +1142,30 @@ QObject *openSettingsSheet(QQuickWindow *window)
     return content;
 }
 
+// A light 700 × 900 player window over the started speech, with the system engine chosen and its settings sheet
+// open, the pitch row shown; no content when the sheet did not come.
+struct SystemSettingsSheet
+{
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+    QObject *content = nullptr;
+};
+SystemSettingsSheet openSystemSettingsSheet(QQmlEngine &engine, FakeClock &clock)
+{
+    registerSettingsSheetQml();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("device"));
+    SystemSettingsSheet sheet;
+    sheet.root = showWindow(engine, kPlayerWindow, QSize(700, 900), {{"dark", false}});
+    sheet.window = qobject_cast<QQuickWindow *>(sheet.root.get());
+    if (sheet.window)
+        sheet.content = openSettingsSheet(sheet.window);
+    if (sheet.content
+        && !pumpUntil(clock, [&] { return findNamed(sheet.content, "ttsPitchRow")->property("visible").toBool(); }))
+        sheet.content = nullptr;
+    return sheet;
+}
+
 TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
 {
     registerSettingsSheetQml();
@@ -1224,21 +1249,38 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+// The player's settings sheet only switches the engine: the offer of an offline voice belongs to the speech
+// preferences page, so picking the offline segment here, with no voice installed, stores the choice and opens
+// nothing over the sheet.
+TEST_F(PlayerViewsTest, TheSettingsSheetSwitchesToOfflineWithoutTheVoiceOffer)
+{
+    start(kParagraphs);
+    QQmlEngine engine;
+    const SystemSettingsSheet sheet = openSystemSettingsSheet(engine, *clock);
+    ASSERT_TRUE(sheet.content);
+    QQuickWindow *window = sheet.window;
+    QObject *content = sheet.content;
+    ASSERT_TRUE(SpeechSettingsSource::instance().installedModels().isEmpty());
+    auto *offline = qobject_cast<QQuickItem *>(findNamed(content, "ttsEngine_offline"));
+    ASSERT_TRUE(offline);
+    clickCentre(*window, offline);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return !findNamed(content, "ttsPitchRow")->property("visible").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return SpeechSettingsSource::instance().preferredEngine() == QLatin1String("offline"); }));
+    QTest::qWait(300);
+    EXPECT_FALSE(findNamed(window, "firstUseVoicePrompt")) << "the voice offer opened from the player's sheet";
+    EXPECT_TRUE(findNamed(window, "ttsSettingsSheet")) << "the sheet stays open";
+}
+
 // Inside each group of the speech settings a hairline parts each two rows that show, and no line stands above a
 // group's first row or for a row that is hidden: six between the seven playback rows of the system engine, five
 // once the offline engine drops the pitch.
 TEST_F(PlayerViewsTest, TheSettingsGroupsPartTheirRowsWithHairlines)
 {
-    registerSettingsSheetQml();
-    UiSwitches::instance().setAnimationsDisabled(true);
     start(kParagraphs);
-    SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("device"));
     QQmlEngine engine;
-    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, 900), {{"dark", false}});
-    ASSERT_TRUE(root);
-    QObject *content = openSettingsSheet(qobject_cast<QQuickWindow *>(root.get()));
-    ASSERT_TRUE(content);
-    ASSERT_TRUE(pumpUntil(*clock, [&] { return findNamed(content, "ttsPitchRow")->property("visible").toBool(); }));
+    const SystemSettingsSheet sheet = openSystemSettingsSheet(engine, *clock);
+    ASSERT_TRUE(sheet.content);
+    QObject *content = sheet.content;
     const auto shownLines = [&] {
         int shown = 0;
         std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {

@@ -160,6 +160,12 @@ void SpeechSettings::chooseEngine(const QString &engine)
     }(this, engine);
 }
 
+void SpeechSettings::switchEngine(const QString &engine)
+{
+    if (engine == QLatin1String("device") || engine == QLatin1String("offline"))
+        SpeechSettingsSource::instance().choosePreferredEngine(engine);
+}
+
 QVariantList SpeechSettings::offlineVoices() const
 {
     const SpeechSettingsSource &source = SpeechSettingsSource::instance();

@@ -67,6 +67,8 @@ public:
     // Stores the engine and rebuilds it; once that is done, a first choice of the offline engine without an
     // installed voice offers one (not when the choice was not stored, nor after the page has gone).
     Q_INVOKABLE void chooseEngine(const QString &engine);
+    // Stores the engine and rebuilds it, offering nothing: the player's settings only switch engines.
+    Q_INVOKABLE void switchEngine(const QString &engine);
     Q_INVOKABLE void chooseHighQuality(bool on);
     // Makes the installed voice active; the active one again does nothing.
     Q_INVOKABLE void chooseOfflineVoice(const QString &id);

@@ -254,7 +254,7 @@ Item {
                                 AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: segment.modelData.icon; size: 20; color: segment.selected ? sheet.colors.bg : sheet.colors.text }
                                 Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr(segment.modelData.key); color: segment.selected ? sheet.colors.bg : sheet.colors.text; font.pixelSize: 13; font.bold: segment.selected }
                             }
-                            MouseArea { anchors.fill: parent; onClicked: if (!segment.selected) speech.chooseEngine(segment.modelData.id) }
+                            MouseArea { anchors.fill: parent; onClicked: if (!segment.selected) speech.switchEngine(segment.modelData.id) }
                             Accessible.role: Accessible.Button
                             Accessible.name: AppLocalizations.of.tr(segment.modelData.key)
                             Accessible.checked: selected
