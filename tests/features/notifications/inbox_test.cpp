@@ -175,6 +175,29 @@ TEST_F(InboxFixture, OpeningMarksReadThenRoutesAndTheCountFollows)
     ASSERT_TRUE(waitUntil([&] { return inbox.state() == QStringLiteral("empty"); }));
 }
 
+// A count that can no longer be read shows none on the bell, not the last number it had.
+TEST_F(InboxFixture, TheCountIsNoneWhileItCannotBeRead)
+{
+    add(QStringLiteral("A"), clock->now().addSecs(-60), NotificationPayload::post(QStringLiteral("p7")));
+    add(QStringLiteral("B"), clock->now().addSecs(-30), NotificationPayload::post(QStringLiteral("p8")));
+    waitForFeed(2);
+    ASSERT_TRUE(waitUntil([] { return UnreadNotifications::instance().count() == 2; }));
+
+    // The table the count reads loses its column; the write to it makes the count run again, and fail.
+    runTask(db->execute(QStringLiteral("ALTER TABLE notifications RENAME TO parked")));
+    runTask(db->execute(QStringLiteral("CREATE TABLE notifications (id INTEGER PRIMARY KEY)")));
+    runTask(db->execute(QStringLiteral("INSERT INTO notifications (id) VALUES (1)")));
+    EXPECT_TRUE(waitUntil([] { return UnreadNotifications::instance().count() == 0; }))
+        << UnreadNotifications::instance().count();
+    EXPECT_EQ(NotificationFeed::instance().unreadCount(), 0);
+
+    runTask(db->execute(QStringLiteral("DROP TABLE notifications")));
+    runTask(db->execute(QStringLiteral("ALTER TABLE parked RENAME TO notifications")));
+    add(QStringLiteral("C"), clock->now(), NotificationPayload::post(QStringLiteral("p9")));
+    EXPECT_TRUE(waitUntil([] { return UnreadNotifications::instance().count() == 3; }))
+        << UnreadNotifications::instance().count();
+}
+
 namespace {
 QString shotDirectory()
 {

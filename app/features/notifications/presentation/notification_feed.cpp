@@ -30,6 +30,11 @@ NotificationFeed::NotificationFeed(AppDatabase &db) : m_db(db), m_center(db)
         UnreadNotifications::instance().setCount(int(m_unread->value()));
         emit unreadChanged();
     });
+    // A count that cannot be read is no count: the bell shows none rather than a number that may be stale.
+    connect(m_unread.get(), &QueryWatcherBase::failed, this, [this] {
+        UnreadNotifications::instance().setCount(0);
+        emit unreadChanged();
+    });
 }
 
 NotificationFeed::~NotificationFeed() = default;

@@ -45,7 +45,8 @@ public:
     bool listLoaded() const { return m_list->hasValue(); }
     QString listError() const { return m_list->error(); }
     const QList<NotificationLocal> &rows() const { return m_list->value(); }
-    qint64 unreadCount() const { return m_unread->value(); }
+    // None while the count cannot be read (the bell then shows no number).
+    qint64 unreadCount() const { return m_unread->error().isEmpty() ? m_unread->value() : 0; }
     // The cover pair of a library novel; nothing while unknown or when the novel is not in the library. The
     // first call for a key starts watching it (coversChanged follows).
     std::optional<CoverPair> coverFor(const QString &novelKey);
