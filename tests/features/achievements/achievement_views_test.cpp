@@ -36,6 +36,8 @@
 #include <QEasingCurve>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 const QByteArray kWindow = R"(
@@ -214,6 +216,37 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
         exec("UPDATE achievement_unlocks SET seen = 0 WHERE id = 'night_owl'");
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// A press on the entry card and on a tile of the collection draws the ink ripple inside their rounded corners;
+// the card's release opens the collection.
+TEST_F(AchievementViewTest, APressOnTheCardAndOnATileRipples)
+{
+    fillHistory();
+    Shown s = show(800, 860);
+    ASSERT_TRUE(waitUntil([&s] { return s.card->height() > 0; }));
+    const auto rippleUnderPress = [&s](QQuickItem *target, const char *name) {
+        auto *ripple = qobject_cast<QQuickItem *>(findNamed(target, name));
+        EXPECT_TRUE(ripple) << name;
+        const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mousePress(s.window, Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        if (ripple) {
+            EXPECT_TRUE(ripple->property("pressed").toBool()) << name;
+            EXPECT_DOUBLE_EQ(ripple->property("clipRadius").toDouble(), std::strcmp(name, "cardRipple") == 0 ? 16.0 : 14.0) << name;
+        }
+        QTest::mouseRelease(s.window, Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        if (ripple)
+            EXPECT_FALSE(ripple->property("pressed").toBool()) << name;
+    };
+    rippleUnderPress(s.card, "cardRipple");
+    QObject *screen = popupOf(s.window, "achievementsScreen");
+    ASSERT_TRUE(waitUntil([screen] { return isOpen(screen); }));
+    settleUntil([&] { return bool(qobject_cast<QQuickItem *>(findNamed(screen, "tile_streak"))); });
+    auto *tile = qobject_cast<QQuickItem *>(findNamed(screen, "tile_streak"));
+    ASSERT_TRUE(tile);
+    rippleUnderPress(tile, "tileRipple");
 }
 
 TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)

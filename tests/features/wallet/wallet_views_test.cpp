@@ -599,12 +599,18 @@ TEST_F(WalletViewTest, ClaimingTheDayAnimatesTodaysStopInPlace)
             circle = child;
     ASSERT_TRUE(circle);
     const QColor before = circle->property("color").value<QColor>();
+    const auto ring = [&circle] { return circle->property("border").value<QObject *>()->property("color").value<QColor>(); };
+    const QColor ringBefore = ring(); // a day ahead: the hairline
     clickCentre(*s.window, claim);
     ASSERT_TRUE(waitUntil([&] { return today && circle->property("color").value<QColor>() != before; }))
         << "today's stop was made anew, or never changed";
     const QColor between = circle->property("color").value<QColor>();
     ASSERT_TRUE(waitUntil([&] { return circle->property("color").value<QColor>() != between; }))
         << "the fill jumped to its end without animating";
+    // The ring turns to the accent with the fill, not at once.
+    ASSERT_TRUE(waitUntil([&] { return ring() != ringBefore; }));
+    const QColor ringBetween = ring();
+    ASSERT_TRUE(waitUntil([&] { return ring() != ringBetween; })) << "the ring jumped to the accent";
 }
 
 // The streak's rewards (done or today), the flame pill and the welcome tile's chip are written in the accent's

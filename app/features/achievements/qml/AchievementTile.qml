@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material.impl
 import Velmora.Theme
 
 // One badge of the grid: the badge (a dot when new), its name and the caption; one button for screen readers.
@@ -79,6 +80,17 @@ Item {
             color: AppColors.textSecondary
             Accessible.ignored: true
         }
+    }
+    // The press's ink ripple, kept inside the tile's rounded corners.
+    Ripple {
+        objectName: "tileRipple"
+        anchors.fill: parent
+        clip: true
+        clipRadius: 14
+        anchor: area
+        pressed: area.pressed
+        active: area.pressed
+        color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.1)
     }
     MouseArea {
         id: area

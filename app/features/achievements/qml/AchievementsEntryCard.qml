@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls.Material.impl
 import Velmora.Components
 import Velmora.L10n
 import VelmoraComponentsImpl
@@ -136,7 +137,19 @@ Item {
                 }
             }
         }
+        // The press's ink ripple, kept inside the card's rounded corners.
+        Ripple {
+            objectName: "cardRipple"
+            anchors.fill: parent
+            clip: true
+            clipRadius: 16
+            anchor: tap
+            pressed: tap.pressed
+            active: tap.pressed
+            color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.1)
+        }
         MouseArea {
+            id: tap
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: card.openRequested()

@@ -50,7 +50,10 @@ Item {
                 color: modelData.done ? WalletInk.accent : AppColors.surface
                 border.width: modelData.current ? 1.5 : 1
                 border.color: modelData.done || modelData.current ? WalletInk.accent : AppColors.hairline
+                // The ring changes with the fill.
                 Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 250 } }
+                Behavior on border.color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 250 } }
+                Behavior on border.width { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 250 } }
                 AppIcon {
                     anchors.centerIn: parent
                     visible: modelData.done || modelData.day === 7
