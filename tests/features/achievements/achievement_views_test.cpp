@@ -353,7 +353,7 @@ TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
-TEST_F(AchievementViewTest, CelebrationsShowOncePagesAreFreeAndMarkOnlyWhatWasShown)
+TEST_F(AchievementViewTest, CelebrationsShowOncePagesAreFreeAndMarkBeforeShowing)
 {
     unlock("books_finished_1", 3, false, false);
     unlock("books_finished_2", 2, false, false);
@@ -388,7 +388,7 @@ TEST_F(AchievementViewTest, CelebrationsShowOncePagesAreFreeAndMarkOnlyWhatWasSh
     EXPECT_EQ(findNamed(earned, "earnedTierLine")->property("text").toString(), "Tier III of 4 · 50 books");
     EXPECT_TRUE(findNamed(earned, "earnedSeeAll")->property("visible").toBool());
     saveThemeShots(*s.window, m_dir, "achievements", "earned", 800);
-    // Marked once the page is on screen, not only when it closes.
+    // Marked before the page shows, not only when it closes.
     EXPECT_TRUE(waitUntil([&pending] { return pending() == 0; }));
     // A live unlock while the page is open starts no second page.
     runTask(c.maybeRun());
@@ -396,7 +396,7 @@ TEST_F(AchievementViewTest, CelebrationsShowOncePagesAreFreeAndMarkOnlyWhatWasSh
     runTask(pass);
     EXPECT_EQ(pending(), 0);
 
-    // The introduction comes first while its counter is set, and only clears it once shown.
+    // The introduction comes first while its counter is set, and clears it.
     exec("UPDATE achievement_counters SET value = 3 WHERE key = 'retro_done'");
     exec("INSERT INTO achievement_counters (key, value) VALUES ('retro_intro', 3)");
     unlock("imports_1", 0, false, false);
@@ -423,6 +423,19 @@ TEST_F(AchievementViewTest, CelebrationsShowOncePagesAreFreeAndMarkOnlyWhatWasSh
     QMetaObject::invokeMethod(findNamed(earned, "earnedClose"), "clicked");
     runTask(single);
     EXPECT_EQ(pending(), 0);
+
+    // A pass that finds itself blocked once it has read the store (the reader opened meanwhile) shows nothing
+    // and leaves what it read celebrated: it is not shown again later.
+    unlock("genres_2", 0, false, false);
+    int asked = 0;
+    c.readerOpen = [&asked] { return ++asked > 1; };
+    runTask(c.maybeRun());
+    EXPECT_FALSE(isOpen(earned));
+    EXPECT_EQ(pending(), 0);
+    c.readerOpen = [] { return false; };
+    runTask(c.maybeRun());
+    EXPECT_FALSE(isOpen(earned));
+    c.readerOpen = [this] { return readerOpen; };
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 

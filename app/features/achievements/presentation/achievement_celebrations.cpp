@@ -184,15 +184,17 @@ QCoro::Task<> AchievementCelebrations::show()
     if (!self)
         co_return;
     if (intro >= 1) {
+        // The introduction is offered once: cleared before it is shown, also when no window can show it now.
+        auto clearing = store.setCounter(QStringLiteral("retro_intro"), 0);
+        co_await std::move(clearing);
+        if (!self)
+            co_return;
         auto presenting = present(Page::intro, {});
         const bool shown = co_await std::move(presenting);
-        // Cleared only once the introduction is on screen, so a pass that could not show it tries again.
         if (shown) {
-            auto clearing = store.setCounter(QStringLiteral("retro_intro"), 0);
-            co_await std::move(clearing);
+            auto closing = pageGone();
+            co_await std::move(closing);
         }
-        auto closing = pageGone();
-        co_await std::move(closing);
         co_return;
     }
     auto loading = store.pendingCelebrations();
@@ -202,13 +204,16 @@ QCoro::Task<> AchievementCelebrations::show()
     QStringList ids;
     for (const AchievementUnlockLocal &row : pending)
         ids << row.id;
-    const QList<DisplayEntry> display = earnedForDisplay(ids);
-    if (display.isEmpty()) {
-        // Ids of no family can never be shown.
-        auto marking = store.markCelebrated(ids);
-        co_await std::move(marking);
+    // Marked celebrated in one go before anything is shown, so no badge is ever celebrated twice; a pass that
+    // finds itself blocked from here on shows nothing and leaves them celebrated.
+    auto marking = store.markCelebrated(ids);
+    co_await std::move(marking);
+    if (!self)
         co_return;
-    }
+    // Ids of no family can never be shown.
+    const QList<DisplayEntry> display = earnedForDisplay(ids);
+    if (display.isEmpty())
+        co_return;
     auto again = progression();
     const Progression now = co_await std::move(again);
     if (!self || blocked(now))
@@ -216,15 +221,12 @@ QCoro::Task<> AchievementCelebrations::show()
     QVariantList entries;
     for (const DisplayEntry &e : display)
         entries.append(QVariantMap{{"familyId", e.family->id}, {"tier", e.tier}});
-    // Marked celebrated once the page is on screen; a page that never showed leaves them for a later pass.
     auto presenting = present(Page::earned, entries);
     const bool shown = co_await std::move(presenting);
     if (shown) {
-        auto marking = store.markCelebrated(ids);
-        co_await std::move(marking);
+        auto closing = pageGone();
+        co_await std::move(closing);
     }
-    auto closing = pageGone();
-    co_await std::move(closing);
 }
 
 void installAchievementCelebrations()
