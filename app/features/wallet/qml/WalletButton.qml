@@ -28,7 +28,7 @@ AbstractButton {
         opacity: button.down ? 0.85 : 1
     }
     contentItem: Item {
-        BusyIndicator {
+        StyledBusyIndicator {
             anchors.centerIn: parent
             visible: button.busy
             running: visible

@@ -27,7 +27,7 @@ FloatingSubpageScaffold {
         onConfirmed: threads.remove(page.pendingRemove)
     }
 
-    BusyIndicator {
+    StyledBusyIndicator {
         anchors.centerIn: parent
         visible: threads.status === "loading"
         running: visible
@@ -239,7 +239,7 @@ FloatingSubpageScaffold {
             footer: Item {
                 width: list.width
                 height: threads.hasMore ? 48 : 16
-                BusyIndicator { anchors.centerIn: parent; running: threads.hasMore; visible: running; width: 24; height: 24 }
+                StyledBusyIndicator { anchors.centerIn: parent; running: threads.hasMore; visible: running; width: 24; height: 24 }
             }
             onContentYChanged: {
                 if (threads.hasMore && contentY + height > contentHeight - 240)
