@@ -38,7 +38,7 @@ Button {
                 height: width
                 anchors.verticalCenter: parent.verticalCenter
                 AppIcon { anchors.centerIn: parent; visible: !button.busy; name: button.iconName; size: button.iconSize; color: label.color }
-                BusyIndicator {
+                StyledBusyIndicator {
                     objectName: "accentButtonBusy"
                     anchors.centerIn: parent
                     visible: button.busy

@@ -107,7 +107,7 @@ Popup {
                     width: stage.width
                     height: stage.height
                     visible: viewer.stripMode && strip.status === TiledStripImage.Loading
-                    BusyIndicator {
+                    StyledBusyIndicator {
                         anchors.centerIn: parent
                         running: parent.visible
                         Material.accent: Qt.rgba(1, 1, 1, 0xB3 / 255)

@@ -12,6 +12,7 @@
 #include <QQmlEngine>
 
 #include "shared/components/ambient_ticker.h"
+#include "shared/components/busy_arc.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/component_rules.h"
 #include "shared/components/cover_source_chain.h"
@@ -161,6 +162,7 @@ void registerComponentsQml()
     registerImplType<CoverWall>("CoverWall");
     registerImplType<OndrelMascotItem>("OndrelMascotItem");
     registerImplType<AmbientTime>("AmbientTime");
+    registerImplType<BusyArc>("BusyArc");
     registerImplType<GlyphOutlineItem>("GlyphOutlineItem");
     registerImplType<PullActionsController>("PullActionsController");
     registerImplType<NowPlayingModel>("NowPlayingModel");

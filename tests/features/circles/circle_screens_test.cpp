@@ -75,6 +75,15 @@ protected:
         return item && item->isVisible();
     }
     static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
+    // The view's model: the one held by the nearest view above `item` that holds one.
+    template <typename Model>
+    static QObject *modelAbove(QQuickItem *item)
+    {
+        for (; item; item = item->parentItem())
+            if (auto *model = item->findChild<Model *>(QString(), Qt::FindDirectChildrenOnly))
+                return model;
+        return nullptr;
+    }
     // Sets one field of the circle's member at `index`.
     static void setMember(QJsonObject &circle, int index, const QString &key, const QJsonValue &value)
     {
@@ -1084,6 +1093,66 @@ TEST_F(CircleScreens, LoadingRingsAreDrawnTwentyTwoAcrossWithAStrokeOfTwo)
     ASSERT_TRUE(waitFor([&] { return named(s.window, "requestsLoading") != nullptr; }));
     QTest::qWait(200);
     expectRing(s.window, "requestsLoading");
+}
+
+// A failed load leaves its ring on the page with no text, as when it was loading, but the ring stops turning: a page
+// left on a failed search (no network) draws nothing; a new query asks again and turns it once more.
+TEST_F(CircleScreens, AFailedLoadLeavesItsRingStandingStill)
+{
+    roomyCircle();
+    bool failing = true;
+    service.fault = [&failing](const FakeHttpRequest &r) -> std::optional<FakeHttpReply> {
+        if (failing && (r.path == "/circles/discover" || r.path.endsWith("/requests")))
+            return FakeHttpReply::empty(500);
+        return std::nullopt;
+    };
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    const auto framesOver = [](QQuickWindow *w, int ms) {
+        int frames = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(w, &QQuickWindow::frameSwapped, w, [&frames] { ++frames; });
+        QTest::qWait(ms);
+        QObject::disconnect(counting);
+        return frames;
+    };
+    // `pageStill`: nothing else on the page moves, so the page draws no frame at all.
+    const auto expectStill = [&](QQuickWindow *w, QObject *model, const char *ring, bool pageStill) {
+        ASSERT_TRUE(waitFor([&] { return model && model->property("failed").toBool(); })) << ring;
+        QQuickItem *spinner = named(w, ring);
+        ASSERT_TRUE(spinner) << ring;
+        EXPECT_TRUE(spinner->isVisible()) << ring << ": the ring stays";
+        QTest::qWait(300);
+        const qreal turned = spinner->rotation();
+        const int frames = framesOver(w, 1000);
+        if (pageStill)
+            EXPECT_EQ(frames, 0) << ring;
+        EXPECT_EQ(spinner->rotation(), turned) << ring;
+    };
+
+    Shown found = show(engine, "CircleFindScreen", {}, 800);
+    ASSERT_TRUE(waitFor([&] { return named(found.window, "findLoading") != nullptr; }));
+    QObject *find = modelAbove<CircleFindModel>(named(found.window, "findLoading"));
+    ASSERT_TRUE(find);
+    expectStill(found.window, find, "findLoading", true);
+    EXPECT_TRUE(named(found.window, "findEmpty") && !named(found.window, "findEmpty")->isVisible()) << "no text";
+
+    // Typing searches again, and the ring turns while it waits.
+    failing = false;
+    QQuickItem *field = named(found.window, "findSearch");
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    QTest::keyClick(found.window, Qt::Key_N);
+    EXPECT_TRUE(waitFor([&] { return !find->property("failed").toBool(); }));
+    EXPECT_TRUE(waitFor([&] { return named(found.window, "findRow_big") != nullptr; }));
+
+    failing = true;
+    Shown circle = show(engine, "CircleScreen", {{"circleId", "big"}}, 800);
+    QObject *page = circle.root->property("page").value<QObject *>();
+    ASSERT_TRUE(page);
+    QMetaObject::invokeMethod(page, "openRequests");
+    ASSERT_TRUE(waitFor([&] { return named(circle.window, "requestsLoading") != nullptr; }));
+    expectStill(circle.window, modelAbove<CircleRequestsModel>(named(circle.window, "requestsLoading")), "requestsLoading", false);
 }
 
 // A member row of one line (no line, no book, no answers) still holds its 36 px lamp: the lamp does not hang

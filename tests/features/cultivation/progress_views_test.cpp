@@ -13,6 +13,7 @@
 #include "features/cultivation/views/rank_orb.h"
 #include "features/stats/data/stats_repository.h"
 #include "l10n/localizations.h"
+#include "shared/components/ambient_ticker.h"
 #include "shared/components/app_notices.h"
 #include "../stats/stats_fixture.h"
 
@@ -318,6 +319,36 @@ TEST(RankOrbClock, AsksForFramesOnlyOnScreenAndAnEmptyBarRunsNone)
     EXPECT_EQ(frames, hidden);
     orb.setX(10);
     EXPECT_TRUE(waitUntil([&] { return frames > hidden + 3; }));
+}
+
+// The rank-up page's bursting orb, whose frames cost about twice a plain orb's, asks for a frame on every other
+// beat; the plain orb on every beat. Each still moves.
+TEST(RankOrbClock, TheBurstingOrbStepsOnEveryOtherBeat)
+{
+    for (const bool burst : {false, true}) {
+        QQuickWindow window;
+        window.resize(300, 300);
+        RankOrb orb;
+        orb.setParentItem(window.contentItem());
+        orb.setProperty("burst", burst);
+        orb.setProperty("level", 1);
+        orb.setProperty("orbSize", 120.0);
+        orb.setSize(QSizeF(280, 280));
+        int frames = 0;
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+        ASSERT_TRUE(waitUntil([&] { return orb.running() && frames > 3; }));
+        const int from = frames;
+        const double phase = orb.phase();
+        QTest::qWait(2000);
+        const int perSecond = (frames - from) / 2;
+        EXPECT_GT(orb.phase(), phase) << burst;
+        if (burst)
+            EXPECT_LE(perSecond, AmbientTicker::kRate / RankOrb::kBurstBeatsPerStep + 1);
+        else
+            EXPECT_GT(perSecond, AmbientTicker::kRate / RankOrb::kBurstBeatsPerStep + 1) << "a beat a frame";
+    }
 }
 
 TEST(ProgressPage, PathStreakBadgeAndTitle)

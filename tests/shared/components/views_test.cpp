@@ -54,6 +54,16 @@ protected:
         window.show();
         return QTest::qWaitForWindowExposed(&window);
     }
+    // `root` alone in `window` at 120 × 120, shown, each frame the window swaps counted in `frames`; false when the
+    // window did not come up or drew nothing.
+    static bool showCountingFrames(QQuickWindow &window, QQuickItem *root, int &frames)
+    {
+        window.resize(120, 120);
+        root->setParentItem(window.contentItem());
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+        window.show();
+        return QTest::qWaitForWindowExposed(&window) && waitUntil([&] { return frames > 2; });
+    }
     // A cover (`inputs` of NovelCoverImage) of 100 × 150 with a radius of 8 at (20, 20) on a green 140 × 190
     // window, shown in `window`; answers the first grab in which `shown` holds for the pixel at `probe` (a null
     // picture when it never does).
@@ -1001,19 +1011,55 @@ TEST_F(ViewsFixture, ALoadingRingTurnsOnTheAmbientBeat)
                             "AccentSpinner { objectName: \"ring\"; anchors.centerIn: parent; width: 22; height: 22 } }");
     ASSERT_TRUE(root);
     QQuickWindow window;
-    window.resize(120, 120);
-    root->setParentItem(window.contentItem());
     int frames = 0;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(showCountingFrames(window, root, frames));
     QQuickItem *ring = find(root, "ring");
     ASSERT_TRUE(ring);
-    ASSERT_TRUE(waitUntil([&] { return frames > 2; }));
 
     const int framesFrom = frames;
     const qreal turnedFrom = ring->rotation();
     QTest::qWait(1000);
     EXPECT_NE(ring->rotation(), turnedFrom);
     EXPECT_LE(frames - framesFrom, AmbientTicker::kRate + 2) << "one frame a beat";
+}
+
+// Every busy indicator of the views is the style's arc on the ambient beat: while it runs its window draws about a
+// beat's worth of frames a second (the style's own drew at whatever rate the rasteriser allowed) and the arc still
+// moves; stopped, it fades and draws nothing more.
+TEST_F(ViewsFixture, ABusyIndicatorStepsOnTheAmbientBeatAndStopsDrawingWhenStopped)
+{
+    QQuickItem *root = load("import QtQuick.Controls.Material\n"
+                            "Rectangle { width: 120; height: 120; color: \"white\"\n"
+                            "StyledBusyIndicator { objectName: \"busy\"; anchors.centerIn: parent; Material.accent: \"#FF0000\" } }");
+    ASSERT_TRUE(root);
+    QQuickItem *busy = find(root, "busy");
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->width(), 48 + 2 * 6) << "the style's size: its touch target and padding";
+    QQuickWindow window;
+    int frames = 0;
+    ASSERT_TRUE(showCountingFrames(window, root, frames));
+    const auto redPixels = [](const QImage &shot) {
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixelColor(x, y).red() > 200 && shot.pixelColor(x, y).green() < 120 ? 1 : 0;
+        return n;
+    };
+    QImage first;
+    ASSERT_TRUE(waitUntil([&] {
+        first = window.grabWindow();
+        return redPixels(first) > 10;
+    })) << "the arc is drawn in the accent colour";
+
+    const int framesFrom = frames;
+    QTest::qWait(1000);
+    EXPECT_LE(frames - framesFrom, AmbientTicker::kRate + 2) << "one frame a beat";
+    EXPECT_NE(window.grabWindow(), first) << "the arc moved";
+
+    busy->setProperty("running", false);
+    QTest::qWait(400); // the fade
+    const int stoppedFrom = frames;
+    QTest::qWait(1000);
+    EXPECT_LE(frames - stoppedFrom, 1) << "a stopped indicator asks for no frame";
+    EXPECT_EQ(redPixels(window.grabWindow()), 0);
 }

@@ -113,7 +113,7 @@ Item {
             Item {
                 width: parent.width
                 height: 48
-                BusyIndicator {
+                StyledBusyIndicator {
                     anchors.centerIn: parent
                     visible: root.player.busy
                     running: visible

@@ -56,7 +56,7 @@ FocusScope {
     Component {
         id: ring
         Item {
-            BusyIndicator {
+            StyledBusyIndicator {
                 anchors.centerIn: parent
                 width: 36
                 height: 36

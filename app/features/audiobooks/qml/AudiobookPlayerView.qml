@@ -300,7 +300,7 @@ Item {
                     size: 40
                     color: transport.onAccent
                 }
-                BusyIndicator {
+                StyledBusyIndicator {
                     anchors.centerIn: parent
                     width: 68
                     height: 68

@@ -193,7 +193,7 @@ Item {
                             opacity: modelData.status === "pending" ? 0.6 : 0
                             Behavior on opacity { NumberAnimation { duration: 180 } }
                         }
-                        BusyIndicator {
+                        StyledBusyIndicator {
                             anchors.centerIn: parent
                             width: 22
                             height: 22

@@ -152,7 +152,7 @@ Rectangle {
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
                 }
-                BusyIndicator {
+                StyledBusyIndicator {
                     objectName: "resetSpinner"
                     // On the accent-coloured button the spinner takes the button's text colour.
                     Material.accent: AppColors.onAccent

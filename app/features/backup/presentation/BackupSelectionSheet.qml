@@ -61,7 +61,7 @@ ColumnLayout {
         }
     }
 
-    BusyIndicator {
+    StyledBusyIndicator {
         objectName: "selectionLoading"
         visible: !sheet.loaded
         running: visible

@@ -59,7 +59,7 @@ AdaptiveSheet {
                 font.pixelSize: 14
                 color: AppColors.textSecondary
             }
-            BusyIndicator {
+            StyledBusyIndicator {
                 visible: BookCloudState.listState === "loading"
                 running: visible
                 Layout.alignment: Qt.AlignHCenter

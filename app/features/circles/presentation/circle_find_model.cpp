@@ -68,6 +68,7 @@ QString CircleFindModel::languageCode() const
 void CircleFindModel::search()
 {
     m_results.reset();
+    m_failed = false;
     emit changed();
     auto task = fetch(++m_generation);
     Q_UNUSED(task);
@@ -84,7 +85,12 @@ QCoro::Task<> CircleFindModel::fetch(int generation)
         m_results = std::move(found);
         emit changed();
     } catch (...) {
-        // the ring stays until the query or the filter changes
+        // The ring stays until the query or the filter changes, but nothing is loading any more: it stops
+        // turning, so a page left on a failed search draws nothing.
+        if (!owner || generation != m_generation)
+            co_return;
+        m_failed = true;
+        emit changed();
     }
 }
 

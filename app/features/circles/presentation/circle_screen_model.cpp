@@ -404,6 +404,7 @@ void CircleRequestsModel::setCircleId(const QString &id)
         return;
     m_circleId = id;
     m_requests.reset();
+    m_failed = false;
     m_decided.clear();
     emit changed();
     auto task = fetch();
@@ -422,7 +423,11 @@ QCoro::Task<> CircleRequestsModel::fetch()
         m_requests = std::move(list);
         emit changed();
     } catch (...) {
-        // the spinner stays; a new sheet asks again
+        // The spinner stays, not turning (nothing is loading); a new sheet asks again.
+        if (!owner || id != m_circleId)
+            co_return;
+        m_failed = true;
+        emit changed();
     }
 }
 

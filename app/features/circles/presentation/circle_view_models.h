@@ -170,6 +170,8 @@ class CircleRequestsModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(QString circleId READ circleId WRITE setCircleId NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    // Loading the list failed: the spinner stays, still, until the sheet is opened again.
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(QVariantList requests READ requests NOTIFY changed)
     Q_PROPERTY(int undecided READ undecided NOTIFY changed)
     Q_PROPERTY(QString countLine READ countLine NOTIFY changed)
@@ -178,6 +180,7 @@ public:
     QString circleId() const { return m_circleId; }
     void setCircleId(const QString &id);
     bool loaded() const { return m_requests.has_value(); }
+    bool failed() const { return m_failed; }
     QVariantList requests() const;
     int undecided() const;
     QString countLine() const;
@@ -192,6 +195,7 @@ private:
 
     QString m_circleId;
     std::optional<QList<CircleRequest>> m_requests;
+    bool m_failed = false;
     QHash<QString, bool> m_decided;
 };
 
@@ -205,6 +209,8 @@ class CircleFindModel : public QObject
     Q_PROPERTY(QString query READ query NOTIFY changed)
     Q_PROPERTY(bool myLanguage READ myLanguage WRITE setMyLanguage NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    // The last search failed: its ring stays, still, until the query or the filter changes.
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(QVariantList results READ results NOTIFY changed)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
     // "signIn", "tooMany" or "form": what the Start tab shows.
@@ -218,6 +224,7 @@ public:
     bool myLanguage() const { return m_myLanguage; }
     void setMyLanguage(bool on);
     bool loaded() const { return m_results.has_value(); }
+    bool failed() const { return m_failed; }
     QVariantList results() const;
     bool signedIn() const;
     QString startState() const;
@@ -246,6 +253,7 @@ private:
     bool m_myLanguage = false;
     QTimer m_timer;
     std::optional<QList<CircleSummary>> m_results;
+    bool m_failed = false;
     QSet<QString> m_joining;
     MyCirclesModel m_mine;
     int m_generation = 0;

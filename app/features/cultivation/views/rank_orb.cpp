@@ -238,6 +238,9 @@ void RankOrb::itemChange(ItemChange change, const ItemChangeData &value)
 
 void RankOrb::syncClock()
 {
+    // The bursting orb paints a square more than twice the plain one's, its rays filled with gradients: each of
+    // its frames costs the window about twice a plain orb's, so it steps on every other beat.
+    m_clock.setFramesPerTick(m_burst ? kBurstBeatsPerStep : 1);
     // A still orb keeps the frame its clock stopped at; a hidden one holds no running clock.
     m_clock.run(!still() && isVisible() && window() != nullptr);
 }

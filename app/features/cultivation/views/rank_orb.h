@@ -142,6 +142,8 @@ public:
     bool still() const { return m_eink || m_reduceMotion; }
     bool running() const { return m_clock.running(); }
     double paintedSide() const;
+    // Ambient beats between two frames of the bursting orb.
+    static constexpr int kBurstBeatsPerStep = 2;
 
 signals:
     void changed();

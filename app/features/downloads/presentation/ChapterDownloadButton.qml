@@ -74,7 +74,7 @@ Item {
     Loader {
         anchors.centerIn: parent
         active: root.busy
-        sourceComponent: BusyIndicator {
+        sourceComponent: StyledBusyIndicator {
             width: 20
             height: 20
             running: true

@@ -54,7 +54,7 @@ Item {
                 font.letterSpacing: AppTheme.tracking(1.2, text)
                 color: AppColors.textMuted
             }
-            BusyIndicator {
+            StyledBusyIndicator {
                 objectName: "refreshingIndicator"
                 visible: model.refreshing
                 running: visible
@@ -94,7 +94,7 @@ Item {
         font.pixelSize: 13
         color: AppColors.textSecondary
     }
-    BusyIndicator {
+    StyledBusyIndicator {
         visible: !model.hasAnswer && !model.loadFailed
         running: visible
         anchors.centerIn: parent
@@ -228,7 +228,7 @@ Item {
                         elide: Text.ElideRight
                     }
                 }
-                BusyIndicator {
+                StyledBusyIndicator {
                     visible: row.modelData.switching
                     running: visible
                     Layout.preferredWidth: 16

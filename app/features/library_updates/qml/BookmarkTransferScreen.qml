@@ -71,7 +71,7 @@ Popup {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            BusyIndicator {
+            StyledBusyIndicator {
                 anchors.centerIn: parent
                 visible: model.state === "loading"
                 running: visible

@@ -21,7 +21,7 @@ FloatingSubpageScaffold {
     Item {
         anchors.fill: parent
 
-        BusyIndicator {
+        StyledBusyIndicator {
             anchors.centerIn: parent
             visible: status.loading
             running: visible
@@ -214,7 +214,7 @@ FloatingSubpageScaffold {
                         Item {
                             Layout.preferredWidth: 22
                             Layout.preferredHeight: 22
-                            BusyIndicator {
+                            StyledBusyIndicator {
                                 anchors.fill: parent
                                 visible: manualRow.modelData.status === "running"
                                 running: visible

@@ -44,7 +44,7 @@ FloatingSubpageScaffold {
     Item {
         anchors.fill: parent
 
-        BusyIndicator {
+        StyledBusyIndicator {
             anchors.centerIn: parent
             visible: inbox.state === "loading"
             running: visible

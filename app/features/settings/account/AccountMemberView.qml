@@ -94,7 +94,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 10
                         AppIcon { visible: profileModel.status === "failed"; name: "cloud_off"; size: 18; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
-                        BusyIndicator { visible: profileModel.status === "loading"; running: visible; width: 18; height: 18; anchors.verticalCenter: parent.verticalCenter }
+                        StyledBusyIndicator { visible: profileModel.status === "loading"; running: visible; width: 18; height: 18; anchors.verticalCenter: parent.verticalCenter }
                         Text {
                             textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter

@@ -37,7 +37,7 @@ Rectangle {
             height: 16
             anchors.verticalCenter: parent.verticalCenter
             AppIcon { anchors.centerIn: parent; visible: !root.working; name: root.icon; size: 16; color: labelText.color }
-            BusyIndicator {
+            StyledBusyIndicator {
                 anchors.centerIn: parent
                 visible: root.working
                 running: visible
@@ -59,7 +59,7 @@ Rectangle {
                                                 : Qt.rgba(root.textColor.r, root.textColor.g, root.textColor.b, root.disabledTextAlpha)
         }
     }
-    BusyIndicator {
+    StyledBusyIndicator {
         objectName: "primaryButtonSpinner"
         anchors.centerIn: parent
         visible: root.loading

@@ -99,7 +99,7 @@ Rectangle {
                 id: saveRow
                 anchors.centerIn: parent
                 spacing: 6
-                BusyIndicator { visible: bar.saving; running: visible; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
+                StyledBusyIndicator { visible: bar.saving; running: visible; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
                 AppIcon { visible: !bar.saving; name: "check"; size: 16; color: "black"; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     textFormat: Text.PlainText

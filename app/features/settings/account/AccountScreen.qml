@@ -28,7 +28,7 @@ FloatingSubpageScaffold {
 
     Item {
         anchors.fill: parent
-        BusyIndicator {
+        StyledBusyIndicator {
             objectName: "accountSpinner"
             anchors.centerIn: parent
             visible: accountModel.body === "spinner"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 
 // A filled accent button (or outlined with `outlined`) for the admin pages; dimmed while disabled, with a
 // spinner in place of its label while `busy`.
@@ -30,7 +31,7 @@ Rectangle {
         font.pixelSize: 14
         font.weight: Font.Medium
     }
-    BusyIndicator {
+    StyledBusyIndicator {
         anchors.centerIn: parent
         width: 20
         height: 20

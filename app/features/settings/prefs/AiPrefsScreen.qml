@@ -353,7 +353,7 @@ FloatingSubpageScaffold {
                                     font: testButton.font
                                     color: AppColors.text
                                 }
-                                BusyIndicator {
+                                StyledBusyIndicator {
                                     objectName: "testKeyBusy"
                                     anchors.centerIn: parent
                                     visible: ai.testing

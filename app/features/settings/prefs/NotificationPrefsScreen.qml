@@ -27,7 +27,7 @@ FloatingSubpageScaffold {
         }
     }
 
-    BusyIndicator {
+    StyledBusyIndicator {
         objectName: "prefsLoading"
         anchors.centerIn: parent
         visible: !prefs.loaded && prefs.error.length === 0

@@ -119,7 +119,7 @@ FloatingSubpageScaffold {
                 visible: !speech.engineKnown
                 width: parent.width
                 height: visible ? 72 : 0
-                BusyIndicator {
+                StyledBusyIndicator {
                     anchors.centerIn: parent
                     width: 24
                     height: 24

@@ -38,7 +38,7 @@ FloatingSubpageScaffold {
     // The sheet keeps the title it was opened with, also once the item has left the list.
     property string sheetTitle: ""
 
-    BusyIndicator {
+    StyledBusyIndicator {
         objectName: "storageSpinner"
         anchors.centerIn: parent
         visible: storage.status === "loading"

@@ -102,7 +102,7 @@ Popup {
             }
         }
 
-        BusyIndicator {
+        StyledBusyIndicator {
             visible: share.loading
             running: visible
             Layout.alignment: Qt.AlignHCenter
@@ -262,7 +262,7 @@ Popup {
             }
             width: 358
             height: card.visible ? card.height : 380
-            BusyIndicator { anchors.centerIn: parent; visible: slot.state.state === "loading"; running: visible }
+            StyledBusyIndicator { anchors.centerIn: parent; visible: slot.state.state === "loading"; running: visible }
             NovelShareCard { id: card; visible: slot.state.state === "ready"; cardData: slot.state }
         }
     }

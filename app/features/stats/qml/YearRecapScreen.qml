@@ -137,7 +137,7 @@ Popup {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            BusyIndicator { anchors.centerIn: parent; visible: recap.loading; running: visible }
+            StyledBusyIndicator { anchors.centerIn: parent; visible: recap.loading; running: visible }
             Text {
                 textFormat: Text.PlainText
                 objectName: "recapError"

@@ -89,7 +89,7 @@ Rectangle {
             Layout.fillHeight: true
             readonly property var r: page.review
 
-            BusyIndicator { anchors.centerIn: parent; visible: !parent.r || !parent.r.loaded; running: visible }
+            StyledBusyIndicator { anchors.centerIn: parent; visible: !parent.r || !parent.r.loaded; running: visible }
 
             // The summary.
             Column {

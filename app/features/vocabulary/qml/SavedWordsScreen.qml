@@ -76,7 +76,7 @@ FloatingSubpageScaffold {
     Item {
         anchors.fill: parent
 
-        BusyIndicator { anchors.centerIn: parent; visible: words.loading; running: visible }
+        StyledBusyIndicator { anchors.centerIn: parent; visible: words.loading; running: visible }
         Text {
             textFormat: Text.PlainText
             anchors.centerIn: parent

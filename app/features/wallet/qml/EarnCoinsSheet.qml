@@ -87,7 +87,7 @@ AdaptiveSheet {
                         width: WalletView.adBusy ? 20 : badgeBox.width
                         height: 24
                         anchors.verticalCenter: parent.verticalCenter
-                        BusyIndicator { anchors.centerIn: parent; visible: WalletView.adBusy; running: visible; width: 20; height: 20 }
+                        StyledBusyIndicator { anchors.centerIn: parent; visible: WalletView.adBusy; running: visible; width: 20; height: 20 }
                         Rectangle {
                             id: badgeBox
                             visible: !WalletView.adBusy

@@ -37,7 +37,7 @@ FloatingSubpageScaffold {
     Item {
         anchors.fill: parent
 
-        BusyIndicator {
+        StyledBusyIndicator {
             anchors.centerIn: parent
             visible: !WalletView.loaded && WalletView.loadError === ""
             running: visible
@@ -197,7 +197,7 @@ FloatingSubpageScaffold {
                                 color: AppColors.textSecondary
                             }
                         }
-                        BusyIndicator {
+                        StyledBusyIndicator {
                             visible: !WalletView.transactionsLoaded
                             running: visible
                             width: 28

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
+import Velmora.Components
 import Velmora.Reader.Sheets
 import Velmora.Ai
 
@@ -57,7 +58,7 @@ Rectangle {
         width: card.width - 32
         implicitWidth: model.status === "loading" ? 24 : Math.min(card.maxWidth - 32, message.implicitWidth)
         implicitHeight: model.status === "loading" ? 24 : message.implicitHeight
-        BusyIndicator {
+        StyledBusyIndicator {
             objectName: "quickTranslationBusy"
             visible: model.status === "loading"
             running: visible

@@ -181,7 +181,7 @@ Item {
                 visible: t.status === "loading"
                 width: parent.width
                 height: 48
-                BusyIndicator {
+                StyledBusyIndicator {
                     anchors.centerIn: parent
                     running: parent.visible
                     Material.accent: root.c.accent

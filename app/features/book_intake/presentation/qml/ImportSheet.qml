@@ -291,7 +291,7 @@ Rectangle {
                     highlighted: true
                     text: sheet.busy ? "" : AppLocalizations.of.tr("booksBeginImport")
                     onClicked: sheet.controller.submitUrl()
-                    BusyIndicator { anchors.centerIn: parent; width: 22; height: 22; visible: sheet.busy; running: visible }
+                    StyledBusyIndicator { anchors.centerIn: parent; width: 22; height: 22; visible: sheet.busy; running: visible }
                 }
             }
         }

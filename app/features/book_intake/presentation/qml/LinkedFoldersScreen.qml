@@ -110,7 +110,7 @@ FloatingSubpageScaffold {
                             width: Math.max(40, relinkButton.visible ? relinkButton.implicitWidth : 40)
                             height: 40
                             anchors.verticalCenter: parent.verticalCenter
-                            BusyIndicator {
+                            StyledBusyIndicator {
                                 anchors.centerIn: parent
                                 visible: modelData.syncing
                                 running: visible

@@ -98,7 +98,7 @@ FloatingSubpageScaffold {
                 font.capitalization: Font.MixedCase
                 onClicked: browse.load(true)
             }
-            BusyIndicator {
+            StyledBusyIndicator {
                 objectName: "moreSpinner"
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 15
@@ -123,7 +123,7 @@ FloatingSubpageScaffold {
                 width: parent.width
                 spacing: 12
                 Loader { Layout.fillWidth: true; sourceComponent: header }
-                BusyIndicator {
+                StyledBusyIndicator {
                     visible: browse.error === "" && !browse.feedLoaded
                     running: visible
                     Layout.alignment: Qt.AlignHCenter

@@ -70,7 +70,7 @@ FloatingSubpageScaffold {
 
             // Starting.
             Item { visible: page.phase === "starting"; Layout.preferredHeight: 120 }
-            BusyIndicator {
+            StyledBusyIndicator {
                 visible: page.phase === "starting"
                 running: visible
                 Layout.alignment: Qt.AlignHCenter

@@ -186,7 +186,7 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 36
                     height: 36
-                    BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: sheet.c && sheet.c.fetching; visible: running }
+                    StyledBusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: sheet.c && sheet.c.fetching; visible: running }
                     ToolButton {
                         anchors.fill: parent
                         visible: sheet.c && !sheet.c.fetching

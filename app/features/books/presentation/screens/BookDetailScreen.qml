@@ -261,7 +261,7 @@ Item {
                 onCloseRequested: root.controller.toggleSearch()
             }
         }
-        BusyIndicator {
+        StyledBusyIndicator {
             objectName: "bookDetailContentsSpinner"
             visible: root.controller.contentsLoading
             running: visible
@@ -318,7 +318,7 @@ Item {
         MouseArea { anchors.fill: parent; onClicked: root.controller.openReader(sectionRow.modelData.index) }
     }
 
-    BusyIndicator { anchors.centerIn: parent; running: root.controller.loading; visible: running }
+    StyledBusyIndicator { anchors.centerIn: parent; running: root.controller.loading; visible: running }
 
     Text {
         textFormat: Text.PlainText

@@ -385,7 +385,7 @@ Item {
             Layout.fillHeight: true
             Layout.topMargin: 8
 
-            BusyIndicator { anchors.centerIn: parent; running: root.controller.loading; visible: running }
+            StyledBusyIndicator { anchors.centerIn: parent; running: root.controller.loading; visible: running }
 
             // The shelf could not be read: a retry reads it again.
             Column {

@@ -100,7 +100,12 @@ LampsNightScaffold {
                     visible: !find.loaded
                     width: parent.width
                     height: 102
-                    AccentSpinner { anchors.centerIn: parent; width: 22; height: 22; strokeWidth: 2; color: LampsNight.accent }
+                    AccentSpinner {
+                        objectName: "findLoading"
+                        anchors.centerIn: parent
+                        width: 22; height: 22; strokeWidth: 2; color: LampsNight.accent
+                        running: !find.failed
+                    }
                 }
                 CircleNotice {
                     objectName: "findEmpty"

@@ -37,7 +37,7 @@ Flickable {
             color: AppColors.accent
         }
         Item { width: 1; height: 8 }
-        AccentSpinner { objectName: "requestsLoading"; visible: !requests.loaded; width: 22; height: 22; strokeWidth: 2; anchors.horizontalCenter: parent.horizontalCenter }
+        AccentSpinner { objectName: "requestsLoading"; visible: !requests.loaded; running: !requests.failed; width: 22; height: 22; strokeWidth: 2; anchors.horizontalCenter: parent.horizontalCenter }
         Text {
             textFormat: Text.PlainText
             objectName: "requestsEmpty"

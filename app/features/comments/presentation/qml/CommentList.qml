@@ -110,7 +110,7 @@ Item {
             footer: Item {
                 width: list.width
                 height: (root.comments && root.comments.hasMore ? 48 : 16) + root.bottomInset
-                BusyIndicator { anchors.centerIn: parent; running: root.comments && root.comments.loadingMore; visible: running; height: 28; width: 28 }
+                StyledBusyIndicator { anchors.centerIn: parent; running: root.comments && root.comments.loadingMore; visible: running; height: 28; width: 28 }
             }
             onContentYChanged: {
                 if (root.comments && root.comments.hasMore && contentY + height > contentHeight - 240)

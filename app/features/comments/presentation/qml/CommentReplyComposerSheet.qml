@@ -107,7 +107,7 @@ Item {
                 enabled: draft.canSubmit
                 text: draft.sending ? "" : AppLocalizations.of.tr("socialReplyAction")
                 onClicked: draft.submit()
-                BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: draft.sending; visible: running }
+                StyledBusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: draft.sending; visible: running }
             }
         }
     }

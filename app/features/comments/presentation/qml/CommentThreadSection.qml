@@ -68,7 +68,7 @@ Column {
                 x: 16
                 width: parent.width - 16
                 spacing: 8
-                BusyIndicator {
+                StyledBusyIndicator {
                     visible: replies.status === "loading"
                     running: visible
                     width: 16
@@ -105,7 +105,7 @@ Column {
                         onDeleteConfirmed: replies.deleteReply(index)
                     }
                 }
-                BusyIndicator {
+                StyledBusyIndicator {
                     visible: replies.hasMore && replies.loadingMore
                     running: visible
                     width: 14

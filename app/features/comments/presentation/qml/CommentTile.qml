@@ -165,7 +165,7 @@ Item {
                         size: 20
                         color: library.inLibrary ? AppColors.accent : AppColors.textSecondary
                     }
-                    BusyIndicator {
+                    StyledBusyIndicator {
                         anchors.centerIn: parent
                         width: 20
                         height: 20

@@ -198,7 +198,7 @@ Rectangle {
                         visible: block.kind === "loading"
                         anchors.centerIn: parent
                         spacing: 14
-                        BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible; Material.accent: AppColors.accent }
+                        StyledBusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible; Material.accent: AppColors.accent }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
                             textFormat: Text.PlainText
@@ -328,7 +328,7 @@ Rectangle {
             footer: Item {
                 width: list.width
                 height: (feed.status !== "ready" ? 0 : feed.hasMore ? 56 : colophon.implicitHeight + 24) + page.chromeInset + 24
-                BusyIndicator {
+                StyledBusyIndicator {
                     objectName: "feedMore"
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: 12

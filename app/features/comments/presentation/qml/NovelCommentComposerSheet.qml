@@ -212,7 +212,7 @@ Item {
                 enabled: draft.canSubmit
                 text: draft.sending ? "" : AppLocalizations.of.tr("communityPostAction")
                 onClicked: draft.submit()
-                BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: draft.sending; visible: running }
+                StyledBusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: draft.sending; visible: running }
             }
         }
     }

@@ -89,7 +89,7 @@ Item {
             enabled: root.reason !== "" && !sender.sending
             text: sender.sending ? "" : AppLocalizations.of.tr("communityReportSend")
             onClicked: sender.send(note.text, root.reason, root.targetType, root.targetId)
-            BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: sender.sending; visible: running }
+            StyledBusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: sender.sending; visible: running }
         }
     }
 }

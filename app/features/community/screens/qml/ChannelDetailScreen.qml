@@ -185,7 +185,7 @@ Rectangle {
                 visible: postsModel.hasMore && postsModel.status === "ready"
                 width: parent.width
                 height: visible ? 56 : 0
-                BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: postsModel.loadingMore; visible: running }
+                StyledBusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: postsModel.loadingMore; visible: running }
             }
             Column {
                 objectName: "postsEmpty"
@@ -225,7 +225,7 @@ Rectangle {
             Item { width: 1; height: 96 + screen.chromeInset }
         }
     }
-    BusyIndicator {
+    StyledBusyIndicator {
         objectName: "postsLoading"
         anchors.centerIn: parent
         visible: postsModel.status === "loading"

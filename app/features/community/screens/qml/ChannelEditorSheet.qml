@@ -198,7 +198,7 @@ Item {
                     enabled: !editor.busy
                     text: editor.busy ? "" : (editor.isEdit ? AppLocalizations.of.tr("commonSave") : AppLocalizations.of.tr("socialCreateChannelAction"))
                     onClicked: editor.submit(name.text, slug.text, description.text, position.text, novelKey.text, root.type)
-                    BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: editor.busy; visible: running }
+                    StyledBusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: editor.busy; visible: running }
                 }
             }
         }

@@ -278,7 +278,7 @@ Rectangle {
         }
         }
 
-        BusyIndicator {
+        StyledBusyIndicator {
             objectName: "channelsLoading"
             anchors.centerIn: parent
             running: channelsModel.status === "loading"

@@ -98,7 +98,7 @@ Rectangle {
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
     }
 
-    BusyIndicator {
+    StyledBusyIndicator {
         anchors.centerIn: parent
         running: detail.status === "loading"
         visible: running
@@ -261,7 +261,7 @@ Rectangle {
         }
         footer: Column {
             width: ListView.view.width
-            BusyIndicator { visible: detail.repliesStatus === "loading"; running: visible; anchors.horizontalCenter: parent.horizontalCenter }
+            StyledBusyIndicator { visible: detail.repliesStatus === "loading"; running: visible; anchors.horizontalCenter: parent.horizontalCenter }
             Text {
                 textFormat: Text.PlainText
                 visible: detail.repliesStatus === "error"

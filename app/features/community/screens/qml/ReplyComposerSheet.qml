@@ -107,7 +107,7 @@ Item {
                 enabled: !composer.busy && !composer.coolingDown && composer.canSubmit(field.text)
                 text: composer.busy ? "" : AppLocalizations.of.tr("socialReplyAction")
                 onClicked: composer.submitReply(field.text)
-                BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: composer.busy; visible: running }
+                StyledBusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: composer.busy; visible: running }
             }
         }
     }

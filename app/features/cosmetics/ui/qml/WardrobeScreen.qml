@@ -30,7 +30,7 @@ FloatingSubpageScaffold {
     CosmeticsSlot { id: nameClock; names: true; wanted: screen.visible && nameClock.level !== "" }
     readonly property bool allFeatured: nameClock.level === "full"
 
-    BusyIndicator {
+    StyledBusyIndicator {
         objectName: "wardrobeSpinner"
         anchors.centerIn: parent
         visible: wardrobe.state === "loading"

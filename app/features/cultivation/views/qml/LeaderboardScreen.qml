@@ -83,7 +83,7 @@ FloatingSubpageScaffold {
                     }
                 }
 
-                BusyIndicator {
+                StyledBusyIndicator {
                     visible: board.status === "loading"
                     running: visible
                     width: 28

@@ -186,7 +186,7 @@ Column {
                             enabled: ProgressModel.claiming === 0
                             text: row.claimingThis ? "" : (section.r.claimLabel || "")
                             onClicked: ProgressModel.claim(row.modelData.rank)
-                            BusyIndicator { anchors.centerIn: parent; width: 16; height: 16; visible: row.claimingThis; running: visible }
+                            StyledBusyIndicator { anchors.centerIn: parent; width: 16; height: 16; visible: row.claimingThis; running: visible }
                         }
                     }
                 }

@@ -604,7 +604,7 @@ Item {
                 }
             }
 
-            BusyIndicator {
+            StyledBusyIndicator {
                 visible: dict.status === "loading"
                 running: visible
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -39,7 +39,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 8
             width: Math.min(implicitWidth, pill.width - 24)
-            BusyIndicator {
+            StyledBusyIndicator {
                 visible: pill.busy
                 running: visible
                 width: 22

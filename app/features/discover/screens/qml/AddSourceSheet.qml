@@ -226,7 +226,7 @@ Column {
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }
-            BusyIndicator {
+            StyledBusyIndicator {
                 visible: sheet.model.saving
                 running: visible
                 anchors.centerIn: parent

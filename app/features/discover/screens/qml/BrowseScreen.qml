@@ -133,7 +133,7 @@ Rectangle {
             Layout.topMargin: 8
 
             // Grid (outside search mode).
-            BusyIndicator {
+            StyledBusyIndicator {
                 objectName: "browseFirstLoad"
                 anchors.centerIn: parent
                 visible: !screen.model.searchMode && screen.model.novelCount === 0 && screen.model.loading
@@ -187,7 +187,7 @@ Rectangle {
                     required property string cdnCoverUrl
                     width: grid.cell.cellWidth
                     height: grid.cell.cellHeight
-                    BusyIndicator {
+                    StyledBusyIndicator {
                         visible: cellItem.isProgress
                         running: visible
                         anchors.centerIn: parent
@@ -238,7 +238,7 @@ Rectangle {
             }
 
             // Results (search mode).
-            BusyIndicator {
+            StyledBusyIndicator {
                 anchors.centerIn: parent
                 visible: screen.model.searchMode && screen.model.searchPhase === "loading"
                 running: visible

@@ -193,7 +193,7 @@ Rectangle {
             spacing: 6
             RowLayout {
                 spacing: 6
-                BusyIndicator {
+                StyledBusyIndicator {
                     visible: screen.model.stripPhase === "searching"
                     running: visible
                     padding: 0
@@ -250,7 +250,7 @@ Rectangle {
                                 anchors.left: parent.left
                                 anchors.leftMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
-                                BusyIndicator {
+                                StyledBusyIndicator {
                                     visible: modelData.status === "pending"
                                     running: visible
                                     anchors.fill: parent
@@ -356,7 +356,7 @@ Rectangle {
                 Row {
                     spacing: 8
                     height: 36
-                    BusyIndicator { width: 18; height: 18; running: parent.visible; anchors.verticalCenter: parent.verticalCenter }
+                    StyledBusyIndicator { width: 18; height: 18; running: parent.visible; anchors.verticalCenter: parent.verticalCenter }
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.StyledText

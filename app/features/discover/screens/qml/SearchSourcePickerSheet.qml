@@ -93,7 +93,7 @@ AdaptiveSheet {
                     id: rows
                     width: parent.width
                     spacing: 10
-                    BusyIndicator {
+                    StyledBusyIndicator {
                         visible: sheet.model.phase === "loading"
                         running: visible
                         Layout.alignment: Qt.AlignHCenter

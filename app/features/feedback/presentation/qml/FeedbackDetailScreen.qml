@@ -483,7 +483,7 @@ FloatingSubpageScaffold {
                     implicitWidth: 18
                     implicitHeight: 18
                     AppIcon { anchors.centerIn: parent; visible: !thread.sending; name: "send"; size: 18; color: AppColors.onAccent }
-                    BusyIndicator {
+                    StyledBusyIndicator {
                         objectName: "feedbackSendingRing"
                         anchors.centerIn: parent
                         width: 22
@@ -506,7 +506,7 @@ FloatingSubpageScaffold {
         }
     }
 
-    BusyIndicator {
+    StyledBusyIndicator {
         objectName: "feedbackRefreshing"
         anchors { top: parent.top; topMargin: 8; horizontalCenter: parent.horizontalCenter }
         width: 32

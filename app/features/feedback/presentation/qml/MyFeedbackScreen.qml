@@ -45,7 +45,7 @@ FloatingSubpageScaffold {
         }
     }
 
-    BusyIndicator {
+    StyledBusyIndicator {
         anchors.centerIn: parent
         visible: threads.status === "loading"
         running: visible
@@ -266,7 +266,7 @@ FloatingSubpageScaffold {
             footer: Item {
                 width: list.width
                 height: (threads.hasMore ? 48 : 16) + page.contentPadding
-                BusyIndicator { anchors.centerIn: parent; running: threads.hasMore; visible: running; width: 24; height: 24 }
+                StyledBusyIndicator { anchors.centerIn: parent; running: threads.hasMore; visible: running; width: 24; height: 24 }
             }
             onContentYChanged: {
                 if (threads.hasMore && contentY + height > contentHeight - 240)

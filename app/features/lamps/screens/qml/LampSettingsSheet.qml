@@ -31,7 +31,7 @@ Column {
         width: sheet.width - 40
         height: 36
         Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("lampsSettingsTitle"); font { family: AppTheme.serifFamily; pixelSize: 24 } color: LampsNight.text }
-        BusyIndicator { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; visible: sheet.busy; running: visible }
+        StyledBusyIndicator { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; visible: sheet.busy; running: visible }
     }
     component SettingsRow: Item {
         id: row

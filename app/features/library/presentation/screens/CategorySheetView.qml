@@ -83,7 +83,7 @@ AdaptiveSheet {
                     font.pixelSize: 12
                     color: AppColors.textMuted
                 }
-                BusyIndicator {
+                StyledBusyIndicator {
                     visible: popup.sheet !== null && !popup.sheet.loaded && popup.sheet.loadError.length === 0
                     running: visible
                     anchors.horizontalCenter: parent.horizontalCenter

@@ -113,7 +113,7 @@ Popup {
                 color: AppColors.textMuted
             }
         }
-        BusyIndicator {
+        StyledBusyIndicator {
             anchors.centerIn: parent
             visible: popup.model !== null && !popup.model.loaded
             running: visible

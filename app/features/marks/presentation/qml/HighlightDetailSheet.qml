@@ -122,7 +122,7 @@ Item {
             y: 20
             width: body.width - 40
             spacing: 10
-            BusyIndicator {
+            StyledBusyIndicator {
                 visible: passage.loading
                 running: visible
                 Layout.preferredWidth: 20

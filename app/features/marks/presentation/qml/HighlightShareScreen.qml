@@ -139,7 +139,7 @@ Popup {
             contentItem: RowLayout {
                 spacing: 10
                 Item { Layout.fillWidth: true }
-                BusyIndicator { visible: screen.busy; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20 }
+                StyledBusyIndicator { visible: screen.busy; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20 }
                 AppIcon { visible: !screen.busy; name: "share"; size: 20; color: "#1A1510" }
                 Text {
                     textFormat: Text.PlainText

@@ -17,7 +17,7 @@ Item {
     property string hint
     default property alias content: holder.data
     Item { id: holder; anchors.fill: parent; visible: pane.loaded && pane.error === "" && !pane.empty }
-    BusyIndicator { anchors.centerIn: parent; running: visible; visible: !pane.loaded && pane.error === "" }
+    StyledBusyIndicator { anchors.centerIn: parent; running: visible; visible: !pane.loaded && pane.error === "" }
     Text {
         anchors.centerIn: parent
         width: parent.width - 48

@@ -114,7 +114,7 @@ Item {
             size: 16
             color: "white"
         }
-        BusyIndicator {
+        StyledBusyIndicator {
             objectName: "novelCoverRefreshRing"
             anchors.centerIn: parent
             visible: cover.refreshing

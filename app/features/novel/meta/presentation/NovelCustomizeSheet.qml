@@ -262,7 +262,7 @@ Item {
                                     color: AppColors.text
                                     background: Rectangle { radius: 10; color: AppColors.surfaceRaised; border.width: cm.linkError ? 1 : 0; border.color: AppColors.error }
                                 }
-                                BusyIndicator { visible: cm.fetchingLink; running: visible; Layout.preferredWidth: 24; Layout.preferredHeight: 24 }
+                                StyledBusyIndicator { visible: cm.fetchingLink; running: visible; Layout.preferredWidth: 24; Layout.preferredHeight: 24 }
                                 ToolButton {
                                     visible: !cm.fetchingLink
                                     enabled: !cm.saving

@@ -137,7 +137,7 @@ Item {
                 active: rows.status === "fetching" || rows.status === "error"
                 sourceComponent: Column {
                     spacing: 12
-                    BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: rows.status === "fetching"; visible: running }
+                    StyledBusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: rows.status === "fetching"; visible: running }
                     AppIcon {
                         visible: rows.status === "error"
                         anchors.horizontalCenter: parent.horizontalCenter

@@ -173,7 +173,7 @@ Item {
         Item {
             anchors.fill: parent
             visible: root.tab === "recap"
-            BusyIndicator {
+            StyledBusyIndicator {
                 anchors.centerIn: parent
                 running: !story.loaded
                 visible: running

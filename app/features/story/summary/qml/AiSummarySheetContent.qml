@@ -74,7 +74,7 @@ Rectangle {
                 font.weight: Font.Medium
             }
         }
-        BusyIndicator {
+        StyledBusyIndicator {
             objectName: "aiSummaryLoading"
             Layout.alignment: Qt.AlignHCenter
             visible: s.loading

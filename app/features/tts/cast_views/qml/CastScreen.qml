@@ -289,7 +289,7 @@ FloatingSubpageScaffold {
             CastTile { width: parent.width; row: modelData }
         }
     }
-    BusyIndicator {
+    StyledBusyIndicator {
         anchors.centerIn: parent
         running: cast.loading
         visible: cast.loading

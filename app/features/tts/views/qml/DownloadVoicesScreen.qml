@@ -91,7 +91,7 @@ Rectangle {
     Component {
         id: loadingView
         Item {
-            BusyIndicator { anchors.centerIn: parent; running: true }
+            StyledBusyIndicator { anchors.centerIn: parent; running: true }
         }
     }
 

@@ -64,7 +64,7 @@ Rectangle {
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
         }
 
-        BusyIndicator {
+        StyledBusyIndicator {
             anchors.centerIn: parent
             visible: picker.status === "loading"
             running: visible

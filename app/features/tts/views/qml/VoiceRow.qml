@@ -149,7 +149,7 @@ Rectangle {
                 Layout.preferredWidth: 36
                 Layout.preferredHeight: 36
                 Layout.alignment: Qt.AlignVCenter
-                BusyIndicator {
+                StyledBusyIndicator {
                     anchors.fill: parent
                     visible: tile.sample === "loading"
                     running: visible

@@ -163,7 +163,7 @@ Rectangle {
                 font: AppTheme.font(AppTheme.sansFamily, 14)
                 color: AppColors.text
             }
-            BusyIndicator { visible: details.status === "loading"; running: visible; width: 20; height: 20 }
+            StyledBusyIndicator { visible: details.status === "loading"; running: visible; width: 20; height: 20 }
             Column {
                 objectName: "audiobookSheetSections"
                 width: parent.width

@@ -145,7 +145,7 @@ Rectangle {
                 font: AppTheme.font(AppTheme.sansFamily, 14)
                 color: AppColors.text
             }
-            BusyIndicator {
+            StyledBusyIndicator {
                 objectName: "catalogSheetDetailsSpinner"
                 visible: details.status === "loading"
                 running: visible

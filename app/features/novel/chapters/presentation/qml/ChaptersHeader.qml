@@ -125,7 +125,7 @@ Item {
                 color: AppColors.textSecondary
                 transform: Scale { origin.y: 9; yScale: chip.flipIcon ? -1 : 1 }
             }
-            BusyIndicator {
+            StyledBusyIndicator {
                 anchors.centerIn: parent
                 visible: chip.busy
                 running: chip.busy

@@ -49,7 +49,7 @@ Item {
                     tooltip: AppLocalizations.of.tr("readerBack")
                     onTapped: screen.StackView.view ? screen.StackView.view.pop() : Navigation.back()
                 }
-                BusyIndicator {
+                StyledBusyIndicator {
                     anchors.centerIn: parent
                     visible: detailState.phase === "loading"
                     running: visible

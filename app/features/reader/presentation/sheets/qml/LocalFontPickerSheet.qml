@@ -74,7 +74,7 @@ Item {
                     color: root.c.danger
                     font.pixelSize: 13
                 }
-                BusyIndicator {
+                StyledBusyIndicator {
                     visible: !picker.selected.broken && !picker.selected.loaded
                     running: visible
                     width: 24
@@ -213,7 +213,7 @@ Item {
                             size: 18
                             color: addLabel.color
                         }
-                        BusyIndicator {
+                        StyledBusyIndicator {
                             objectName: "addFontFilesBusy"
                             anchors.centerIn: parent
                             visible: picker.busy

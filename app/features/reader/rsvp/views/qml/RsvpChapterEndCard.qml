@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.L10n
 import Velmora.Theme
+import Velmora.Components
 import Velmora.Reader.Rsvp
 
 // The band shown when a chapter has been read through: what was read, and what comes next (counting down,
@@ -38,7 +39,7 @@ Rectangle {
             id: stateRow
             visible: card.nextState !== "none"
             spacing: 12
-            BusyIndicator {
+            StyledBusyIndicator {
                 visible: card.nextState === "loading"
                 width: 18; height: 18
                 anchors.verticalCenter: parent.verticalCenter

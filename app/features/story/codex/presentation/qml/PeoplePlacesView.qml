@@ -52,7 +52,7 @@ Item {
     }
     Component.onCompleted: m.start(familyKey, openName)
 
-    BusyIndicator {
+    StyledBusyIndicator {
         anchors.centerIn: parent
         running: !m.loaded
         visible: running
