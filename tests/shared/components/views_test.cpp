@@ -1063,3 +1063,63 @@ TEST_F(ViewsFixture, ABusyIndicatorStepsOnTheAmbientBeatAndStopsDrawingWhenStopp
     EXPECT_LE(frames - stoppedFrom, 1) << "a stopped indicator asks for no frame";
     EXPECT_EQ(redPixels(window.grabWindow()), 0);
 }
+
+// A row of pills wider than the window scrolls under a mouse drag, inside the home tabs' swipe and with a tap
+// target on each pill: the drag is the row's, it neither switches the tab nor taps the pill it began on.
+TEST_F(ViewsFixture, AWideRowScrollsUnderAMouseDragInsideTheHomeSwipe)
+{
+    QQuickItem *root = load(R"(
+HomeGestureLayer {
+    width: 320; height: 200
+    property var asked: []
+    property int tapped: 0
+    property alias row: row
+    swipe: direction => { asked.push(direction); return true }
+    ListView {
+        id: row
+        width: 320; height: 28
+        orientation: ListView.Horizontal
+        interactive: contentWidth > width
+        clip: true
+        spacing: 8
+        model: 6
+        delegate: Rectangle {
+            width: 120; height: 28
+            MouseArea { anchors.fill: parent; onClicked: tapped++ }
+        }
+        SideScrollDrag {}
+    }
+})");
+    ASSERT_TRUE(root);
+    QQuickWindow window;
+    window.resize(320, 200);
+    root->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *row = root->property("row").value<QQuickItem *>();
+    ASSERT_TRUE(row);
+    for (const int dx : {-40, 40}) {
+        // leftwards reveals the pills beyond the edge; rightwards brings the first back
+        const qreal before = row->property("contentX").toDouble();
+        QPoint at(dx < 0 ? 300 : 20, 14);
+        QTest::mousePress(&window, Qt::LeftButton, {}, at);
+        for (int step = 0; step < 6; ++step) {
+            at.rx() += dx;
+            QTest::mouseMove(&window, at);
+            QTest::qWait(16);
+        }
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        const qreal after = row->property("contentX").toDouble();
+        if (dx < 0)
+            EXPECT_GT(after, before + 150) << "dragged leftwards";
+        else
+            EXPECT_LT(after, before - 150) << "dragged rightwards";
+    }
+    EXPECT_TRUE(root->property("asked").toList().isEmpty()) << "the drag switched the tab";
+    EXPECT_EQ(root->property("tapped").toInt(), 0) << "the drag tapped a pill";
+    QTest::qWait(400);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(40, 14));
+    EXPECT_EQ(root->property("tapped").toInt(), 1) << "a click still taps the pill, at contentX " << row->property("contentX").toDouble();
+    root->setParentItem(nullptr);
+}

@@ -332,6 +332,7 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.label
             }
+            SideScrollDrag {}
         }
 
         // The hidden statuses, one pill each; a tap shows that status again.
@@ -378,6 +379,7 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusFilterLabel(statusPill.modelData))
             }
+            SideScrollDrag {}
         }
 
         Item {

@@ -101,4 +101,5 @@ ListView {
         }
         TapHandler { onTapped: rail.picked(modelData.id) }
     }
+    SideScrollDrag {}
 }

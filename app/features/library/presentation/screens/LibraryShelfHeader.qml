@@ -227,6 +227,7 @@ Column {
                     onTapped: shelfHeader.c.filters.clearAll()
                 }
             }
+            SideScrollDrag {}
         }
     }
 

@@ -66,5 +66,6 @@ Column {
         }
         // Only a rail that overflows takes the wheel; otherwise the wheel scrolls the shelf.
         DesktopWheelScroll { flickable: rail; enabled: rail.contentWidth + rail.leftMargin + rail.rightMargin > rail.width }
+        SideScrollDrag {}
     }
 }
