@@ -12,7 +12,12 @@
 # the real window at 1200x820 (on a larger screen, so it is whole), a 1.5 MB EPUB of 130 chapters made with
 # pandoc, the pages mode, 250 Right keys 0.3 s apart; it reports the program's own memory at start-up, with the
 # book open and after 50 and 250 page turns: its anonymous pages and its PSS from /proc/PID/smaps_rollup, the
-# resident set beside them, and the resident peak (VmHWM). With --session it uses the program as a person does over
+# resident set beside them, and the resident peak (VmHWM). With --memory --plain DIR the reading is that of the
+# build in DIR, one without the channel (what `tools/dev.sh run` builds), driven by X input only: the measured
+# build makes the home ready (onboarding skipped, the pages mode, the book imported) and walks the road a hand
+# takes to the book's first page (the sidebar's Books, the book's card, "Start reading"), each click checked
+# against the screen it leads to; then the plain build starts on the home as it was before that walk, gets the
+# same clicks through xdotool and 250 Right keys 0.3 s apart, and its memory is read as above. With --session it uses the program as a person does over
 # an afternoon instead: the four books of tools/exercise.py imported (an EPUB, the PDF made from it, a comic and
 # an audiobook), then round after round of the library's tabs, each book with some pages turned, the audiobook's
 # player and every screen the exerciser knows, for two halves of --minutes each (10 by default); it reports the
@@ -22,7 +27,7 @@
 #
 #   tools/rest_measure.sh [--build DIR] [--cores LIST] [--backend opengl|software] [--screens a,b,...]
 #                         [--home fresh|book|used|both|all] [--plain DIR] [--shots DIR]
-#   tools/rest_measure.sh --memory [--build DIR] [--cores LIST]
+#   tools/rest_measure.sh --memory [--build DIR] [--cores LIST] [--plain DIR] [--shots DIR]
 #   tools/rest_measure.sh --session [--minutes N] [--build DIR] [--cores LIST]
 #
 # --home says in which homes the screens are measured (both by default): a fresh one, as a new user meets them, and
@@ -32,7 +37,7 @@
 # in it the "Achievement earned" page (screen `earned`, First Light not yet celebrated when the program starts).
 # `book` is the home between them, as a user meets it after a first sitting: onboarding skipped, the exerciser's
 # EPUB imported and its first chapter read in the pages mode (12 turns); `all` measures the three in turn.
-# --plain DIR also measures the program of a build without the automation channel (what `tools/dev.sh run` builds:
+# In the screens' measure, --plain DIR also measures the program of a build without the automation channel (what `tools/dev.sh run` builds:
 # configured with -DVELMORA_AUTOMATION=OFF, velmora and app built) on the one screen it can be left on without
 # being driven, a fresh home's first onboarding slide, beside the measured build on the same slide, every start
 # with its caches (Qt's linked shader programs, the driver's) in a folder of the run's own: one start of
@@ -874,33 +879,99 @@ else:
     epub = os.path.join(work, "long.epub")
     write_made_up_epub(epub, "A Long Measure", "Rest Measure", rng, vocab, 130, 39, 70)
     print(f"  book: {os.path.getsize(epub) / 1e6:.2f} MB")
+
+    def x_click(x, y):
+        # Real input through the X server: the pointer goes there, then a press and release of the left button.
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "click", "1"], check=True)
+
+    # The road a person's hand takes from the library to the book's first page, in screen pixels (the window,
+    # 1200x820, stands at 80,60 on the 1400x900 screen with no window manager): the sidebar's Books, the book's
+    # card (the only one on the tab), its page's "Start reading"; each with the screen it leads to.
+    clicks = [((143, 266), "/tab/books"), ((415, 390), "/books/:key"), ((1185, 847), "/book/:key")]
+
+    def turn_pages(proc, press, grab):
+        for turns in (50, 200):
+            for _ in range(turns):
+                press()
+                time.sleep(0.3)
+            time.sleep(5)
+            done = 50 if turns == 50 else 250
+            print(f"  after {done:>3} turns {memory_text(proc.pid)} (peak RSS {peak_mib(proc.pid):.1f})", flush=True)
+            grab(f"turns-{done}.png")
+
     proc, go = launch()
     time.sleep(15)
     go("skip-onboarding")
     time.sleep(3)
     go("go /")
     time.sleep(5)
-    print(f"  start-up        {memory_text(proc.pid)} (peak RSS {peak_mib(proc.pid):.1f})", flush=True)
-    go("reading-mode paginated")
-    go("open-file " + epub)
-    time.sleep(20)
-    key = go("book-key " + epub)
-    go("go /book/" + urllib.parse.quote(key, safe=""))
-    time.sleep(15)
-    print(f"  book open       {memory_text(proc.pid)} (peak RSS {peak_mib(proc.pid):.1f})", flush=True)
-    if shots:
-        os.makedirs(shots, exist_ok=True)
-        go(f"grab {os.path.join(shots, 'book-open.png')}")
-    for turns in (50, 200):
-        for _ in range(turns):
-            go("key Right")
-            time.sleep(0.3)
+    if plain:
+        # The build without the channel is driven by X input only, on a home this build made ready (onboarding
+        # skipped, the pages mode, the book imported and not yet opened). The road is walked here first, each
+        # click checked against the screen it leads to, on a copy of that home; the plain build gets the home as
+        # it was before the walk.
+        go("reading-mode paginated")
+        go("open-file " + epub)
+        time.sleep(20)
+        go("go /")
         time.sleep(5)
-        done = 50 if turns == 50 else 250
-        print(f"  after {done:>3} turns {memory_text(proc.pid)} (peak RSS {peak_mib(proc.pid):.1f})", flush=True)
-        if shots:
-            os.makedirs(shots, exist_ok=True)
-            go(f"grab {os.path.join(shots, f'turns-{done}.png')}")
+        proc.terminate()
+        proc.wait()
+        ready = data + "-ready"
+        shutil.copytree(data, ready, ignore=shutil.ignore_patterns("*.sock"))
+        proc, go = launch()
+        time.sleep(10)
+        for (x, y), pattern in clicks:
+            x_click(x, y)
+            time.sleep(6)
+            where = json.loads(go("where"))
+            if where.get("pattern") != pattern:
+                sys.exit(f"the click at {x},{y} led to {where.get('pattern')}, not {pattern}: the road has moved")
+        proc.terminate()
+        proc.wait()
+        shutil.rmtree(data)
+        shutil.copytree(ready, data)
+        drop_cached_program(plain)
+        proc = start([plain], dict(os.environ, VELMORA_DATA_DIR=data))
+        print(f"  the plain build {plain}, driven by X input only", flush=True)
+        time.sleep(15)
+        print(f"  start-up        {memory_text(proc.pid)} (peak RSS {peak_mib(proc.pid):.1f})", flush=True)
+        for (x, y), _ in clicks:
+            x_click(x, y)
+            time.sleep(6)
+        time.sleep(9)
+        print(f"  book open       {memory_text(proc.pid)} (peak RSS {peak_mib(proc.pid):.1f})", flush=True)
+
+        def grab(name):
+            # Without the channel, the screen is taken from the X server (ffmpeg's X11 grab).
+            if shots:
+                os.makedirs(shots, exist_ok=True)
+                subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1400x900",
+                                "-i", os.environ["DISPLAY"], "-frames:v", "1", os.path.join(shots, name)],
+                               check=False)
+
+        grab("book-open.png")
+        # No window manager: the keyboard goes to the window under the pointer, which rests on the reader.
+        turn_pages(proc, lambda: subprocess.run(["xdotool", "key", "Right"], check=True), grab)
+    else:
+        print(f"  start-up        {memory_text(proc.pid)} (peak RSS {peak_mib(proc.pid):.1f})", flush=True)
+        go("reading-mode paginated")
+        go("open-file " + epub)
+        time.sleep(20)
+        key = go("book-key " + epub)
+        go("go /book/" + urllib.parse.quote(key, safe=""))
+        time.sleep(15)
+        print(f"  book open       {memory_text(proc.pid)} (peak RSS {peak_mib(proc.pid):.1f})", flush=True)
+
+        def grab(name):
+            if shots:
+                os.makedirs(shots, exist_ok=True)
+                go(f"grab {os.path.join(shots, name)}")
+
+        grab("book-open.png")
+        turn_pages(proc, lambda: go("key Right"), grab)
     # REST_HOLD=N keeps the program N seconds more at rest, to look into it (its maps, a debugger).
     time.sleep(float(os.environ.get("REST_HOLD", "0")))
     proc.terminate()
