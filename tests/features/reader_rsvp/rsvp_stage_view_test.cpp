@@ -160,6 +160,21 @@ protected:
     ReaderScreenController *controller = nullptr;
     std::unique_ptr<QObject> root;
     QString shots;
+
+    // The settings sheet alone in a 420-wide window.
+    std::unique_ptr<QObject> openSettingsSheet(const QByteArray &size = "width: 420")
+    {
+        window.resize(420, 900);
+        QQmlComponent sheetComponent(&engine);
+        sheetComponent.setData("import QtQuick\nimport Velmora.Reader.Rsvp\nRsvpSettingsSheet { " + size + " }",
+                               QUrl(QStringLiteral("qrc:/test/Sheet.qml")));
+        std::unique_ptr<QObject> sheet(sheetComponent.create());
+        EXPECT_TRUE(sheet) << sheetComponent.errorString().toStdString();
+        if (sheet)
+            qobject_cast<QQuickItem *>(sheet.get())->setParentItem(window.contentItem());
+        window.show();
+        return sheet;
+    }
 };
 
 } // namespace
@@ -392,14 +407,8 @@ TEST_F(RsvpStageView, SettingsSheetWritesEveryChoice)
         p.rsvpFontSize = 40;
         p.rsvpAccent = QStringLiteral("theme");
     });
-    window.resize(420, 900);
-    QQmlComponent sheetComponent(&engine);
-    sheetComponent.setData("import QtQuick\nimport Velmora.Reader.Rsvp\nRsvpSettingsSheet { width: 420 }",
-                           QUrl(QStringLiteral("qrc:/test/Sheet.qml")));
-    std::unique_ptr<QObject> sheet(sheetComponent.create());
-    ASSERT_TRUE(sheet) << sheetComponent.errorString().toStdString();
-    qobject_cast<QQuickItem *>(sheet.get())->setParentItem(window.contentItem());
-    window.show();
+    std::unique_ptr<QObject> sheet = openSettingsSheet();
+    ASSERT_TRUE(sheet);
     auto child = [&](const char *name) {
         auto *found = qobject_cast<QQuickItem *>(findNamed(sheet.get(), name));
         EXPECT_TRUE(found) << name;
@@ -431,6 +440,52 @@ TEST_F(RsvpStageView, SettingsSheetWritesEveryChoice)
     EXPECT_FALSE(child("rsvpAccentRow")->isVisible());
     EXPECT_TRUE(child("rsvpPivotSwitch")->isVisible());
     shot(QStringLiteral("settings-eink-420"));
+}
+
+// The chips and swatches are reached by Tab from the controls next to them and picked by Space, Return or Enter.
+TEST_F(RsvpStageView, SettingsChipsAndSwatchesAnswerTheKeyboard)
+{
+    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+        ReaderPrefs next = p;
+        next.rsvpWpm = 350;
+        next.rsvpChunk = 0;
+        next.rsvpAccent.clear();
+        return next;
+    }));
+    const ReaderPrefs &prefs = ReaderPrefsNotifier::instance().state();
+    std::unique_ptr<QObject> sheet = openSettingsSheet("width: 420; height: 900");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto child = [&](const char *name) { return qobject_cast<QQuickItem *>(findNamed(sheet.get(), name)); };
+    auto clickOn = [&](QQuickItem *item) {
+        ASSERT_TRUE(item);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    struct Case { const char *from; bool back; int tabs; Qt::Key key; const char *target; std::function<bool()> done; } cases[] = {
+        {"rsvpRateSlider", false, 2, Qt::Key_Space, "rsvpPreset300", [&] { return prefs.rsvpWpm == 300; }},
+        {"rsvpSizeSlider", true, 2, Qt::Key_Return, "rsvpChunk2", [&] { return prefs.rsvpChunk == 2; }},
+    };
+    for (const Case &c : cases) {
+        clickOn(child(c.from));
+        QTest::qWait(50);
+        for (int i = 0; i < c.tabs; ++i)
+            QTest::keyClick(&window, Qt::Key_Tab, c.back ? Qt::ShiftModifier : Qt::NoModifier);
+        QQuickItem *target = child(c.target);
+        ASSERT_TRUE(target) << c.target;
+        EXPECT_TRUE(target->hasActiveFocus()) << c.target;
+        QTest::keyClick(&window, c.key);
+        EXPECT_TRUE(waitUntil(c.done)) << c.target;
+    }
+    // On past the size slider and the switches, the swatches come next in the order they are shown.
+    clickOn(child("rsvpSizeSlider"));
+    auto focused = [&] { return window.activeFocusItem() ? window.activeFocusItem()->objectName() : QString(); };
+    for (int i = 0; i < 8 && !focused().startsWith(QLatin1String("rsvp-accent-")); ++i)
+        QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("rsvp-accent-theme"));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("rsvp-accent-red"));
+    QTest::keyClick(&window, Qt::Key_Enter);
+    EXPECT_TRUE(waitUntil([&] { return prefs.rsvpAccent == QLatin1String("red"); }));
 }
 
 // A new accent or theme while the stage shows: every pill and filled button eases into its new fill rather than

@@ -225,6 +225,33 @@ TEST_F(NoteSheetViews, AFailedSaveOrDeleteCanBeTriedAgain)
     EXPECT_TRUE(notes().isEmpty());
 }
 
+// The kinds are reached from the keyboard as the fields are: Tab from the aliases walks the chips, and Space,
+// Return or Enter picks the focused one; the pick is what the save stores.
+TEST_F(NoteSheetViews, TheKindChipsAreReachedByTabAndPickedByKeys)
+{
+    QQuickWindow *window = openSheet(420, "Ilse");
+    ASSERT_TRUE(window);
+    QQuickItem *root = sceneRootOf(window);
+    click(findItemByName(root, "characterNoteAliases"));
+    ASSERT_TRUE(waitUntil([&] { return findItemByName(root, "characterNoteAliases")->hasActiveFocus(); }));
+    struct Step { int tabs; Qt::Key key; const char *chip; } steps[] = {
+        {2, Qt::Key_Space, "place"}, {1, Qt::Key_Return, "org"}, {2, Qt::Key_Enter, "other"}};
+    for (const Step &step : steps) {
+        for (int i = 0; i < step.tabs; ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem *chip = findItemByName(root, QStringLiteral("characterNoteKind_") + QLatin1String(step.chip));
+        ASSERT_TRUE(chip);
+        EXPECT_TRUE(chip->hasActiveFocus()) << step.chip;
+        QTest::keyClick(window, step.key);
+        EXPECT_TRUE(waitUntil([&] { return chip->property("selected").toBool(); })) << step.chip;
+    }
+    click(findItemByName(root, "characterNoteSave"));
+    ASSERT_TRUE(waitUntil([&] { return lastResult(window) == QVariant("ilse"); }));
+    const QList<CharacterNote> stored = notes();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].kind, "other");
+}
+
 TEST_F(NoteSheetViews, Screenshots)
 {
     if (!qEnvironmentVariableIsSet("VELMORA_STORY_SHOTS_DIR"))

@@ -73,12 +73,18 @@ Item {
         implicitHeight: 34
         radius: 8
         color: selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.18) : "transparent"
-        border.width: 1
-        border.color: selected ? AppColors.accent : Qt.rgba(sheet.ink.r, sheet.ink.g, sheet.ink.b, 0.2)
+        // Reached by Tab like the sliders and switches; the focused chip shows a bolder edge.
+        border.width: activeFocus ? 2 : 1
+        border.color: selected ? AppColors.accent : activeFocus ? sheet.ink : Qt.rgba(sheet.ink.r, sheet.ink.g, sheet.ink.b, 0.2)
+        activeFocusOnTab: true
+        Keys.onSpacePressed: choice.chosen()
+        Keys.onReturnPressed: choice.chosen()
+        Keys.onEnterPressed: choice.chosen()
         Accessible.role: Accessible.Button
         Accessible.name: label
         Accessible.checkable: true
         Accessible.checked: selected
+        Accessible.focusable: true
         Accessible.onPressAction: choice.chosen()
         Text {
             textFormat: Text.PlainText

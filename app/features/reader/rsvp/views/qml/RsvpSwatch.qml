@@ -21,7 +21,13 @@ Item {
     Accessible.checkable: true
     Accessible.checked: selected
     Accessible.onPressAction: swatch.picked()
-    ToolTip.visible: hover.hovered
+    Accessible.focusable: true
+    // Reached by Tab like the rest of the sheet; the focused swatch names itself as on hover.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: swatch.picked()
+    Keys.onReturnPressed: swatch.picked()
+    Keys.onEnterPressed: swatch.picked()
+    ToolTip.visible: hover.hovered || activeFocus
     ToolTip.text: ComponentRules.plainForAutoText(name)
     ToolTip.delay: 500
     Rectangle {
@@ -29,7 +35,7 @@ Item {
         radius: 20
         color: "transparent"
         border.width: swatch.selected ? 2 : 1
-        border.color: swatch.selected ? swatch.ink : Qt.rgba(swatch.ink.r, swatch.ink.g, swatch.ink.b, 0.14)
+        border.color: swatch.selected || swatch.activeFocus ? swatch.ink : Qt.rgba(swatch.ink.r, swatch.ink.g, swatch.ink.b, 0.14)
         Behavior on border.width { NumberAnimation { duration: 160 } }
     }
     Rectangle {

@@ -153,11 +153,19 @@ Flickable {
                     width: chipText.implicitWidth + 28
                     radius: 16
                     color: selected ? root.over(root.c.accent, 0.16) : "transparent"
-                    border.color: selected ? root.c.accent : root.c.border
+                    // Reached by Tab like the fields around it; the focused chip shows a bolder edge.
+                    border.width: activeFocus ? 2 : 1
+                    border.color: selected ? root.c.accent : activeFocus ? root.c.text : root.c.border
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: m.kind = chip.modelData.kind
+                    Keys.onReturnPressed: m.kind = chip.modelData.kind
+                    Keys.onEnterPressed: m.kind = chip.modelData.kind
                     Accessible.role: Accessible.Button
                     Accessible.name: chipText.text
                     Accessible.checkable: true
                     Accessible.checked: selected
+                    Accessible.focusable: true
+                    Accessible.onPressAction: m.kind = chip.modelData.kind
                     Text {
                         textFormat: Text.PlainText
                         id: chipText
