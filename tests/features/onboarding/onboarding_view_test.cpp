@@ -317,6 +317,16 @@ TEST(OnboardingViews, TheVignetteIsThePlainColourWhereItsRectangleHidesTheCovers
     }
 }
 
+// The theme slide turned to and fully entered; null when it never came.
+QQuickItem *themeSlideShown(OnboardingOnScreen &onScreen)
+{
+    findItemByName(onScreen.screen(), QStringLiteral("onboardingPager"))->setProperty("currentIndex", 1);
+    QQuickItem *theme = nullptr;
+    if (!waitUntil([&] { return (theme = findItemByName(onScreen.screen(), QStringLiteral("themeSlide"))) != nullptr; }))
+        return nullptr;
+    return waitUntil([&] { return theme->property("enter").toDouble() == 1; }) ? theme : nullptr;
+}
+
 // The app theme cards show miniature pages in the app's own light and dark palettes, whatever look is in force:
 // the dark card is the dark palette's background, the light card the light one's, and the automatic card light on
 // the left and dark on the right of its slanted edge.
@@ -327,11 +337,8 @@ TEST(OnboardingViews, TheAppThemeCardsShowTheAppsOwnPalettes)
     OnboardingOnScreen onScreen(QSize(800, 820));
     ASSERT_TRUE(onScreen.show());
     QQuickWindow &window = onScreen.window;
-    const auto screen = [&onScreen] { return onScreen.screen(); };
-    findItemByName(screen(), QStringLiteral("onboardingPager"))->setProperty("currentIndex", 1);
-    QQuickItem *theme = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (theme = findItemByName(screen(), QStringLiteral("themeSlide"))) != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return theme->property("enter").toDouble() == 1; }));
+    QQuickItem *theme = themeSlideShown(onScreen);
+    ASSERT_TRUE(theme);
 
     const QRgb light = AppColors::light().background.rgb(), dark = AppColors::dark().background.rgb();
     // Within a step per channel: the automatic card's clip may cover its pixels a shade short of full.
@@ -371,11 +378,8 @@ TEST(OnboardingViews, TheNarrowThemeSlideStartsBelowItsTopAndEndsAfterTheNote)
     OnboardingOnScreen onScreen(QSize(420, 800));
     ASSERT_TRUE(onScreen.show());
     QQuickWindow &window = onScreen.window;
-    const auto screen = [&onScreen] { return onScreen.screen(); };
-    findItemByName(screen(), QStringLiteral("onboardingPager"))->setProperty("currentIndex", 1);
-    QQuickItem *theme = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (theme = findItemByName(screen(), QStringLiteral("themeSlide"))) != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return theme->property("enter").toDouble() == 1; }));
+    QQuickItem *theme = themeSlideShown(onScreen);
+    ASSERT_TRUE(theme);
 
     // A window with room to spare below the column, one it fills, and the widest narrow one.
     for (const QSize size : {QSize(420, 1000), QSize(420, 800), QSize(599, 800)}) {
