@@ -637,6 +637,29 @@ TEST_F(CommentScreens, TheChapterPickerListsNumberedRowsWithRulesBetweenThem)
     EXPECT_EQ(rules, 2); // between the rows, none after the last
 }
 
+TEST_F(CommentScreens, KeysReachTheChapterFieldAndOpenThePicker)
+{
+    server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}}); });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
+    QVariant popup;
+    QMetaObject::invokeMethod(s.window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QString("novel")),
+                              Q_ARG(QVariant, QString("k")), Q_ARG(QVariant, 3));
+    auto *p = popup.value<QObject *>();
+    ASSERT_TRUE(p);
+    QObject *field = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (field = findNamed(p, "novelCommentField")) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return field->property("activeFocus").toBool(); })) << "the text field starts focused";
+    QTest::keyClick(s.window, Qt::Key_Backtab, Qt::ShiftModifier);
+    QObject *chapterField = findNamed(p, "chapterField");
+    ASSERT_TRUE(chapterField);
+    ASSERT_TRUE(waitFor([&] { return chapterField->property("activeFocus").toBool(); }))
+        << "one step back from the text field is the chapter field";
+    QTest::keyClick(s.window, Qt::Key_Space);
+    EXPECT_TRUE(waitFor([&] { return findNamed(s.window, "chapterPickerList") != nullptr; })) << "Space opens the picker";
+}
+
 TEST_F(CommentScreens, TheFeedPrintsItsStatesTheCountOfEntriesAndTheColophon)
 {
     failThenEmptyThenSample("/comments");

@@ -128,12 +128,25 @@ Item {
             height: 44
             radius: 10
             color: "transparent"
-            border.color: AppColors.border
+            // Reached by Tab between the title and the text field, and opened by Space or Enter as by a press;
+            // the focused field shows the accent edge.
+            readonly property bool canPick: root.chapterCount >= 1
+            activeFocusOnTab: canPick
+            border.width: activeFocus ? 2 : 1
+            border.color: activeFocus ? AppColors.accent : AppColors.border
+            Keys.onSpacePressed: root.pickChapter()
+            Keys.onReturnPressed: root.pickChapter()
+            Keys.onEnterPressed: root.pickChapter()
+            Accessible.role: Accessible.Button
+            Accessible.name: chapterFieldLabel.text
+            Accessible.focusable: canPick
+            Accessible.onPressAction: root.pickChapter()
             RowLayout {
                 anchors { fill: parent; leftMargin: 12; rightMargin: 8 }
                 spacing: 8
                 AppIcon { name: "menu_book"; size: 18; color: AppColors.textSecondary }
                 Text {
+                    id: chapterFieldLabel
                     textFormat: Text.PlainText
                     objectName: "chapterFieldLabel"
                     Layout.fillWidth: true
