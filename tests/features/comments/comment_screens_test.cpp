@@ -657,7 +657,16 @@ TEST_F(CommentScreens, KeysReachTheChapterFieldAndOpenThePicker)
     ASSERT_TRUE(waitFor([&] { return chapterField->property("activeFocus").toBool(); }))
         << "one step back from the text field is the chapter field";
     QTest::keyClick(s.window, Qt::Key_Space);
-    EXPECT_TRUE(waitFor([&] { return findNamed(s.window, "chapterPickerList") != nullptr; })) << "Space opens the picker";
+    QObject *list = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (list = findNamed(s.window, "chapterPickerList")) != nullptr; })) << "Space opens the picker";
+    ASSERT_TRUE(waitFor([&] { return list->property("activeFocus").toBool(); })) << "the arrows move in the list";
+    QTest::keyClick(s.window, Qt::Key_Down);
+    QTest::keyClick(s.window, Qt::Key_Down);
+    QTest::keyClick(s.window, Qt::Key_Return);
+    QObject *label = findNamed(p, "chapterFieldLabel");
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(waitFor([&] { return label->property("text").toString() == "Chapter 3 of 3"; }))
+        << label->property("text").toString().toStdString();
 }
 
 TEST_F(CommentScreens, TheFeedPrintsItsStatesTheCountOfEntriesAndTheColophon)

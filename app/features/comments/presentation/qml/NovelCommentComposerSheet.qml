@@ -72,12 +72,20 @@ Item {
                 anchors { left: parent.left; right: parent.right; top: pickerHeader.bottom; bottom: parent.bottom }
                 clip: true
                 model: root.chapterCount
+                // Keys pick too: the list takes focus on the chosen chapter, the arrows move, Enter or Space picks.
+                focus: true
+                currentIndex: draft.chapterIndex
+                Component.onCompleted: forceActiveFocus()
+                Keys.onReturnPressed: Sheets.close(pickerRoot, currentIndex)
+                Keys.onEnterPressed: Sheets.close(pickerRoot, currentIndex)
+                Keys.onSpacePressed: Sheets.close(pickerRoot, currentIndex)
                 delegate: ItemDelegate {
                     required property int index
                     objectName: "pickChapter" + (index + 1)
                     width: ListView.view.width
                     height: 44
                     readonly property bool selected: index === draft.chapterIndex
+                    highlighted: ListView.isCurrentItem && ListView.view.activeFocus
                     contentItem: RowLayout {
                         Text {
                             textFormat: Text.PlainText
