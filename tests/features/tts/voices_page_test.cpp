@@ -35,6 +35,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QRegularExpression>
 #include <QQmlEngine>
@@ -547,6 +548,27 @@ ApplicationWindow {
 }
 )";
 
+// The voices page in a shown window of the given size; null (with the failure recorded) when it cannot be shown.
+std::unique_ptr<QObject> showVoicesWindow(QQmlEngine &engine, int width, int height)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(kVoicesWindow, QUrl(QStringLiteral("qrc:/test/VoicesWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    window->resize(width, height);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window, kPatienceMs)) {
+        ADD_FAILURE() << "the voices window was never shown";
+        return nullptr;
+    }
+    return root;
+}
+
 TEST_F(VoicesPageTest, ThePageAtEveryWidthInBothPalettes)
 {
     registerDesignSystemQml();
@@ -669,15 +691,9 @@ TEST_F(VoicesPageTest, SectionsStandTwentyFourApart)
     install("kokoro-heart", "k1", 300ll << 20);
     install("piper-libri-a", sha256(m_pack), 75ll << 20);
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kVoicesWindow, QUrl(QStringLiteral("qrc:/test/VoicesWindow.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::unique_ptr<QObject> root = showVoicesWindow(engine, 1000, 2400);
+    ASSERT_TRUE(root);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
-    window->resize(1000, 2400);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
     auto *page = qobject_cast<DownloadVoicesModel *>(findNamed(window->contentItem(), "downloadVoicesModel"));
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitUntil([&] { return page->status() == "ready"; }));
@@ -707,4 +723,50 @@ TEST_F(VoicesPageTest, SectionsStandTwentyFourApart)
         EXPECT_DOUBLE_EQ(top(c.firstRow) - bottom(c.firstSection), 10.0) << "a heading to its first row";
     }
     window->close();
+}
+
+// The filter row is used from the keyboard: Tab reaches each gender segment and the character-voices chip, Space
+// or Return picks them, and a screen reader hears the chosen one as selected (not as a ticked box).
+TEST_F(VoicesPageTest, TheFiltersAnswerTabAndKeysAndAnnounceTheirSelection)
+{
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Tts();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    library(); // the page reads the loopback catalogue
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showVoicesWindow(engine, 420, 820);
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    window->requestActivate();
+    auto *page = qobject_cast<DownloadVoicesModel *>(findNamed(window->contentItem(), "downloadVoicesModel"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->status() == "ready"; }));
+    const auto tabTo = [&](const char *name) {
+        auto *target = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), name));
+        for (int i = 0; target && !target->hasActiveFocus() && i < 60; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QTest::qWait(10);
+        }
+        return target && target->hasActiveFocus();
+    };
+    const auto selected = [&](const char *name) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(findNamed(window->contentItem(), name));
+        return a && a->state().selected && !a->state().checked;
+    };
+    ASSERT_TRUE(selected("genderSegment0"));
+    ASSERT_TRUE(tabTo("genderSegment1")) << "Tab reaches the female segment";
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_EQ(page->genderFilter(), int(VoiceGenderFilter::female));
+    EXPECT_TRUE(selected("genderSegment1"));
+    EXPECT_FALSE(selected("genderSegment0"));
+    ASSERT_TRUE(tabTo("genderSegment2"));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(page->genderFilter(), int(VoiceGenderFilter::male));
+
+    ASSERT_TRUE(tabTo("castChip")) << "Tab reaches the character-voices chip";
+    const bool castBefore = page->castOn();
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_NE(page->castOn(), castBefore);
+    EXPECT_EQ(selected("castChip"), page->castOn());
+    library().downloads().dispose();
 }

@@ -26,11 +26,18 @@ Flow {
         width: chipRow.width + 24
         radius: 16
         color: on ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.15) : "transparent"
-        border.width: 1
-        border.color: on ? AppColors.accent : AppColors.hairline
+        // Reached by Tab like a button; the focused chip shows a bolder edge.
+        border.width: activeFocus ? 2 : 1
+        border.color: on ? AppColors.accent : activeFocus ? AppColors.text : AppColors.hairline
+        activeFocusOnTab: true
+        Keys.onSpacePressed: chip.tapped()
+        Keys.onReturnPressed: chip.tapped()
+        Keys.onEnterPressed: chip.tapped()
         Accessible.role: Accessible.Button
         Accessible.name: text
-        Accessible.checked: on
+        Accessible.focusable: true
+        Accessible.selected: on
+        Accessible.onPressAction: chip.tapped()
         Row {
             id: chipRow
             anchors.centerIn: parent
@@ -94,9 +101,17 @@ Flow {
                     width: segmentText.implicitWidth + 24
                     radius: 16
                     color: selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 38 / 255) : "transparent"
+                    border.width: activeFocus ? 2 : 0
+                    border.color: AppColors.text
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: filters.voices.chooseGender(index)
+                    Keys.onReturnPressed: filters.voices.chooseGender(index)
+                    Keys.onEnterPressed: filters.voices.chooseGender(index)
                     Accessible.role: Accessible.Button
                     Accessible.name: segmentText.text
-                    Accessible.checked: selected
+                    Accessible.focusable: true
+                    Accessible.selected: selected
+                    Accessible.onPressAction: filters.voices.chooseGender(index)
                     Text {
                         textFormat: Text.PlainText
                         id: segmentText
