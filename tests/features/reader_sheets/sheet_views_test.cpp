@@ -22,6 +22,7 @@
 #include <QDir>
 #include <functional>
 #include <QFont>
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -657,4 +658,49 @@ TEST_F(SheetViews, AddFontFilesShowsAPlusThenProgressWhileImporting)
     EXPECT_TRUE(plus->isVisible());
     EXPECT_FALSE(busy->isVisible());
     EXPECT_TRUE(add->isEnabled());
+}
+
+// The look tab's theme tiles are reached by Tab and picked by Space, and the picked tile is announced as
+// selected.
+TEST_F(SheetViews, LookTabChoicesAreReachedByTabAndPickedBySpace)
+{
+    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+        return p.copyWith({.theme = QStringLiteral("sepia")});
+    }));
+    SheetRules::setRememberedTab(0);
+    QObject *window = loadSheetWindow();
+    ASSERT_TRUE(window);
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+    auto *model = sheetIn(window)->property("model").value<ReaderSettingsSheetModel *>();
+    ASSERT_TRUE(model && model->setTab(1));
+    QTest::qWait(400); // the pager has slid to the tab
+    quickWindow->requestActivate();
+    const auto focusedLabel = [&] {
+        QQuickItem *item = quickWindow->activeFocusItem();
+        return item ? item->property("label").toString() : QString();
+    };
+    const auto tabTo = [&](const QString &label) {
+        for (int i = 0; i < 60 && focusedLabel() != label; ++i)
+            QTest::keyClick(quickWindow, Qt::Key_Tab);
+        return focusedLabel() == label;
+    };
+    ASSERT_TRUE(tabTo(QStringLiteral("Dark")));
+    QTest::keyClick(quickWindow, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([] { return ReaderPrefsNotifier::instance().state().theme == QLatin1String("dark"); }));
+    // Repeated tiles hang under their grid as visual children only.
+    const std::function<QQuickItem *(QQuickItem *)> findDark = [&](QQuickItem *item) -> QQuickItem * {
+        if (QByteArray(item->metaObject()->className()).startsWith("SwatchTile")
+            && item->property("label").toString() == QLatin1String("Dark") && item->property("selected").toBool())
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = findDark(child))
+                return found;
+        return nullptr;
+    };
+    QQuickItem *dark = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dark = findDark(quickWindow->contentItem())) != nullptr; }));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(dark);
+    ASSERT_TRUE(face);
+    EXPECT_TRUE(face->state().selected);
+    EXPECT_FALSE(face->state().checked);
 }

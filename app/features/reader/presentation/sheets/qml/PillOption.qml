@@ -16,14 +16,21 @@ Rectangle {
     implicitHeight: 32
     radius: 8
     color: selected ? Qt.rgba(c.accent.r, c.accent.g, c.accent.b, 0.14) : c.surface
-    border.width: selected ? 1 : 0.5
-    border.color: selected ? c.accent : c.divider
+    border.width: selected || activeFocus ? 1 : 0.5
+    border.color: selected || activeFocus ? c.accent : c.divider
     Behavior on color { ColorAnimation { duration: pill.eink ? 0 : 120 } }
     Behavior on border.color { ColorAnimation { duration: pill.eink ? 0 : 120 } }
     Behavior on border.width { NumberAnimation { duration: pill.eink ? 0 : 120 } }
     Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.checked: selected
+    Accessible.selected: selected
+    Accessible.focusable: true
+    Accessible.onPressAction: pill.tapped()
+    // Reached by Tab like the rest of the sheet; Space or Return picks.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: pill.tapped()
+    Keys.onReturnPressed: pill.tapped()
+    Keys.onEnterPressed: pill.tapped()
 
     Row {
         id: content

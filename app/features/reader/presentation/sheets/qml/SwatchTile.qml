@@ -22,7 +22,15 @@ Item {
     implicitHeight: width / aspectRatio + (showCaption ? 4 + 12 : 0)
     Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.checked: selected
+    Accessible.selected: selected
+    Accessible.focusable: true
+    Accessible.onPressAction: tile.tapped()
+    // Reached by Tab like the rest of the sheet: Space or Return picks, the menu key does what a long press does.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: tile.tapped()
+    Keys.onReturnPressed: tile.tapped()
+    Keys.onEnterPressed: tile.tapped()
+    Keys.onMenuPressed: tile.longPressed()
 
     Rectangle {
         id: box
@@ -36,8 +44,8 @@ Item {
         anchors.fill: box
         radius: 10
         color: "transparent"
-        border.width: tile.selected ? 2 : 0.5
-        border.color: tile.selected ? tile.c.accent : tile.c.border
+        border.width: tile.selected || tile.activeFocus ? 2 : 0.5
+        border.color: tile.selected || tile.activeFocus ? tile.c.accent : tile.c.border
         Behavior on border.width { NumberAnimation { duration: tile.eink ? 0 : 150 } }
         Behavior on border.color { ColorAnimation { duration: tile.eink ? 0 : 150 } }
     }
