@@ -172,6 +172,29 @@ TEST_F(MarksViews, RowsShowTheSnippetOnOneLineOrTheStoredChapterText)
         << textOf(passage).toStdString();
 }
 
+// The kind switcher is reached from the keyboard: Tab moves onto each segment, Space or Enter picks it.
+TEST_F(MarksViews, TheKindSegmentsAreReachedByTabAndPickedByKeys)
+{
+    QQuickWindow *window = show(marksTab());
+    ASSERT_TRUE(window);
+    QQuickItem *screen = waitFor(window, QStringLiteral("marksScreen"));
+    ASSERT_TRUE(screen);
+    QObject *marksModel = screen->property("model").value<QObject *>();
+    ASSERT_TRUE(marksModel);
+    const struct { int segment; Qt::Key key; } picks[] = {{2, Qt::Key_Space}, {1, Qt::Key_Return}, {0, Qt::Key_Enter}};
+    for (const auto &pick : picks) {
+        SCOPED_TRACE(pick.segment);
+        QQuickItem *segment = waitFor(window, QStringLiteral("marksKind-%1").arg(pick.segment));
+        ASSERT_TRUE(segment);
+        for (int i = 0; i < 12 && !segment->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_TRUE(segment->hasActiveFocus());
+        QTest::keyClick(window, pick.key);
+        EXPECT_TRUE(waitUntil([&] { return marksModel->property("kind").toInt() == pick.segment; }));
+    }
+    marksModel->setProperty("kind", 0);
+}
+
 TEST_F(MarksViews, DetailSheetSavesTheNoteAsTypedAndDeletesOnlyWhenConfirmed)
 {
     QQuickWindow *window = show(marksTab());

@@ -16,14 +16,21 @@ Rectangle {
     implicitHeight: 30
     radius: 15
     color: selected ? AppColors.accentDim : AppColors.surfaceRaised
-    border.width: 0.5
-    border.color: selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.4) : AppColors.border
+    border.width: activeFocus ? 2 : 0.5
+    border.color: activeFocus ? AppColors.accent
+                  : selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.4) : AppColors.border
     // The whole look (fill, border, icon and words) changes over 200 ms.
     Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 200 } }
     Behavior on border.color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 200 } }
+    // Reached by Tab and picked by Space or Enter, like a pointer's tap.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: pill.tapped()
+    Keys.onReturnPressed: pill.tapped()
+    Keys.onEnterPressed: pill.tapped()
     Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.checked: selected
+    Accessible.selected: selected
+    Accessible.onPressAction: pill.tapped()
     RowLayout {
         id: row
         anchors.centerIn: parent

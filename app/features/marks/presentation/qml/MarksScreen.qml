@@ -66,11 +66,20 @@ Rectangle {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         radius: 9
+                        objectName: "marksKind-" + index
                         color: selected ? AppColors.accentDim : "transparent"
                         Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 180 } }
+                        // A segment is a choice among three, reached by Tab and picked by Space or Enter.
+                        activeFocusOnTab: true
+                        border.width: activeFocus ? 2 : 0
+                        border.color: AppColors.accent
+                        Keys.onSpacePressed: screen.model.kind = index
+                        Keys.onReturnPressed: screen.model.kind = index
+                        Keys.onEnterPressed: screen.model.kind = index
                         Accessible.role: Accessible.Button
                         Accessible.name: label.text
-                        Accessible.checked: selected
+                        Accessible.selected: selected
+                        Accessible.onPressAction: screen.model.kind = index
                         Text {
                             textFormat: Text.PlainText
                             id: label
