@@ -476,3 +476,31 @@ TEST(OnboardingViews, TheEmblemsLetterKeepsItsExactSize)
     EXPECT_NEAR(unitsHigh(231.25), unitsHigh(250), 0.05);
     EXPECT_NEAR(unitsHigh(117.3), unitsHigh(250), 0.05);
 }
+
+// The slide beside the one shown is built ahead but out of sight: walking the keys on the welcome page never
+// lands on the theme slide's controls, so Space never flips its e-ink switch.
+TEST(OnboardingViews, KeysOnTheShownPageNeverReachTheHiddenNeighbour)
+{
+    OnboardingFreshStart fresh;
+    MessageCollector collector;
+    OnboardingOnScreen onScreen(QSize(420, 820));
+    ASSERT_TRUE(onScreen.show());
+    QQuickWindow &window = onScreen.window;
+    QQuickItem *theme = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        theme = findItemByName(onScreen.screen(), QStringLiteral("themeSlide"));
+        return theme && findItemByName(theme, QStringLiteral("themeEinkSwitch"));
+    }));
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_FALSE(AppEinkModeNotifier::instance().enabled());
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QQuickItem *focused = window.activeFocusItem();
+        ASSERT_FALSE(focused && theme->isAncestorOf(focused)) << "Tab " << i + 1 << " reached " << focused->objectName().toStdString();
+    }
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_FALSE(AppEinkModeNotifier::instance().enabled());
+    EXPECT_EQ(onScreen.screen()->property("page").toInt(), 0);
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
+}
