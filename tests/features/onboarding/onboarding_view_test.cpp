@@ -27,6 +27,7 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
 #include <QDeadlineTimer>
 #include <cmath>
 #include <QImage>
@@ -502,5 +503,51 @@ TEST(OnboardingViews, KeysOnTheShownPageNeverReachTheHiddenNeighbour)
     QTest::keyClick(&window, Qt::Key_Space);
     EXPECT_FALSE(AppEinkModeNotifier::instance().enabled());
     EXPECT_EQ(onScreen.screen()->property("page").toInt(), 0);
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
+}
+
+// The theme slide's cards are reached by Tab and picked by Return or Space, like a tap; the chosen card is heard
+// as selected, not as ticked.
+TEST(OnboardingViews, TheThemeCardsAreReachedByTabAndPickedByKeys)
+{
+    OnboardingFreshStart fresh;
+    MessageCollector collector;
+    OnboardingOnScreen onScreen(QSize(420, 820));
+    ASSERT_TRUE(onScreen.show());
+    QQuickWindow &window = onScreen.window;
+    QQuickItem *theme = themeSlideShown(onScreen);
+    ASSERT_TRUE(theme);
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto tabTo = [&](const QString &name) {
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(&window, Qt::Key_Tab);
+            if (window.activeFocusItem() && window.activeFocusItem()->objectName() == name)
+                return true;
+        }
+        return false;
+    };
+    const auto heard = [](QQuickItem *item) {
+        QAccessibleInterface *read = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return read ? read->state() : QAccessible::State();
+    };
+
+    const QString dark = QStringLiteral("themeAppCard%1").arg(int(AppThemeModeNotifier::Dark));
+    ASSERT_TRUE(tabTo(dark));
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([] { return AppThemeModeNotifier::instance().mode() == AppThemeModeNotifier::Dark; }));
+    QQuickItem *darkCard = findItemByName(theme, dark);
+    EXPECT_TRUE(heard(darkCard).selected);
+    EXPECT_FALSE(heard(darkCard).checked);
+
+    ASSERT_TRUE(tabTo(QStringLiteral("themeReaderCard_sepia")));
+    QTest::keyClick(&window, Qt::Key_Space);
+    QQuickItem *sepia = findItemByName(theme, QStringLiteral("themeReaderCard_sepia"));
+    EXPECT_TRUE(waitUntil([&] { return heard(sepia).selected; }));
+    EXPECT_FALSE(heard(sepia).checked);
+    EXPECT_FALSE(heard(findItemByName(theme, QStringLiteral("themeReaderCard_light"))).selected);
+    // The arrows still turn the pages while a card holds the keys.
+    QTest::keyClick(&window, Qt::Key_Right);
+    EXPECT_TRUE(waitUntil([&] { return onScreen.screen()->property("page").toInt() == 2; }));
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
