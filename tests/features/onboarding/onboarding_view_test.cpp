@@ -12,6 +12,7 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
+#include "core/theme/accent_notifier.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_mode.h"
 #include "features/onboarding/domain/welcome_novel.h"
@@ -506,8 +507,8 @@ TEST(OnboardingViews, KeysOnTheShownPageNeverReachTheHiddenNeighbour)
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
 
-// The theme slide's cards are reached by Tab and picked by Return or Space, like a tap; the chosen card is heard
-// as selected, not as ticked.
+// The theme slide's cards and accent swatches are reached by Tab and picked by Return or Space, like a tap; the
+// chosen one is heard as selected, not as ticked.
 TEST(OnboardingViews, TheThemeCardsAreReachedByTabAndPickedByKeys)
 {
     OnboardingFreshStart fresh;
@@ -539,6 +540,12 @@ TEST(OnboardingViews, TheThemeCardsAreReachedByTabAndPickedByKeys)
     QQuickItem *darkCard = findItemByName(theme, dark);
     EXPECT_TRUE(heard(darkCard).selected);
     EXPECT_FALSE(heard(darkCard).checked);
+
+    ASSERT_TRUE(tabTo(QStringLiteral("accentSwatch_ocean")));
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([] { return AppAccentNotifier::instance().key() == QLatin1String("ocean"); }));
+    EXPECT_TRUE(heard(findItemByName(theme, QStringLiteral("accentSwatch_ocean"))).selected);
+    EXPECT_FALSE(heard(findItemByName(theme, QStringLiteral("accentSwatch_ocean"))).checked);
 
     ASSERT_TRUE(tabTo(QStringLiteral("themeReaderCard_sepia")));
     QTest::keyClick(&window, Qt::Key_Space);
