@@ -21,9 +21,26 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.checkable: true
-    Accessible.checked: selected
+    Accessible.focusable: true
+    Accessible.selectable: true
+    Accessible.selected: selected
     Accessible.onPressAction: root.tapped()
+    // Reached by Tab and picked by Return or Space, like a tap.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: root.tapped()
+    Keys.onReturnPressed: root.tapped()
+    Keys.onEnterPressed: root.tapped()
+
+    // Where the keys are: a ring just outside the swatch.
+    Rectangle {
+        visible: root.activeFocus
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: width / 2
+        color: "transparent"
+        border.width: 2
+        border.color: AppColors.accentText
+    }
 
     // The preset ring: padding 3, border 2, animated over 150 ms.
     Rectangle {

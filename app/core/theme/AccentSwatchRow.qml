@@ -35,6 +35,7 @@ Item {
             model: AppAccentNotifier.presetKeys
             AccentSwatch {
                 required property string modelData
+                objectName: "accentSwatch_" + modelData
                 diameter: root.swatchSize
                 fill: AppAccentNotifier.presetColor(modelData)
                 label: root.presetLabels[modelData] || modelData

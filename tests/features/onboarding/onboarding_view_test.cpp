@@ -12,6 +12,7 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
+#include "core/theme/accent_notifier.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_mode.h"
 #include "features/onboarding/domain/welcome_novel.h"
@@ -27,6 +28,7 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
 #include <QDeadlineTimer>
 #include <cmath>
 #include <QImage>
@@ -475,4 +477,84 @@ TEST(OnboardingViews, TheEmblemsLetterKeepsItsExactSize)
     };
     EXPECT_NEAR(unitsHigh(231.25), unitsHigh(250), 0.05);
     EXPECT_NEAR(unitsHigh(117.3), unitsHigh(250), 0.05);
+}
+
+// The slide beside the one shown is built ahead but out of sight: walking the keys on the welcome page never
+// lands on the theme slide's controls, so Space never flips its e-ink switch.
+TEST(OnboardingViews, KeysOnTheShownPageNeverReachTheHiddenNeighbour)
+{
+    OnboardingFreshStart fresh;
+    MessageCollector collector;
+    OnboardingOnScreen onScreen(QSize(420, 820));
+    ASSERT_TRUE(onScreen.show());
+    QQuickWindow &window = onScreen.window;
+    QQuickItem *theme = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        theme = findItemByName(onScreen.screen(), QStringLiteral("themeSlide"));
+        return theme && findItemByName(theme, QStringLiteral("themeEinkSwitch"));
+    }));
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_FALSE(AppEinkModeNotifier::instance().enabled());
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QQuickItem *focused = window.activeFocusItem();
+        ASSERT_FALSE(focused && theme->isAncestorOf(focused)) << "Tab " << i + 1 << " reached " << focused->objectName().toStdString();
+    }
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_FALSE(AppEinkModeNotifier::instance().enabled());
+    EXPECT_EQ(onScreen.screen()->property("page").toInt(), 0);
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
+}
+
+// The theme slide's cards and accent swatches are reached by Tab and picked by Return or Space, like a tap; the
+// chosen one is heard as selected, not as ticked.
+TEST(OnboardingViews, TheThemeCardsAreReachedByTabAndPickedByKeys)
+{
+    OnboardingFreshStart fresh;
+    MessageCollector collector;
+    OnboardingOnScreen onScreen(QSize(420, 820));
+    ASSERT_TRUE(onScreen.show());
+    QQuickWindow &window = onScreen.window;
+    QQuickItem *theme = themeSlideShown(onScreen);
+    ASSERT_TRUE(theme);
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto tabTo = [&](const QString &name) {
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(&window, Qt::Key_Tab);
+            if (window.activeFocusItem() && window.activeFocusItem()->objectName() == name)
+                return true;
+        }
+        return false;
+    };
+    const auto heard = [](QQuickItem *item) {
+        QAccessibleInterface *read = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return read ? read->state() : QAccessible::State();
+    };
+
+    const QString dark = QStringLiteral("themeAppCard%1").arg(int(AppThemeModeNotifier::Dark));
+    ASSERT_TRUE(tabTo(dark));
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([] { return AppThemeModeNotifier::instance().mode() == AppThemeModeNotifier::Dark; }));
+    QQuickItem *darkCard = findItemByName(theme, dark);
+    EXPECT_TRUE(heard(darkCard).selected);
+    EXPECT_FALSE(heard(darkCard).checked);
+
+    ASSERT_TRUE(tabTo(QStringLiteral("accentSwatch_ocean")));
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([] { return AppAccentNotifier::instance().key() == QLatin1String("ocean"); }));
+    EXPECT_TRUE(heard(findItemByName(theme, QStringLiteral("accentSwatch_ocean"))).selected);
+    EXPECT_FALSE(heard(findItemByName(theme, QStringLiteral("accentSwatch_ocean"))).checked);
+
+    ASSERT_TRUE(tabTo(QStringLiteral("themeReaderCard_sepia")));
+    QTest::keyClick(&window, Qt::Key_Space);
+    QQuickItem *sepia = findItemByName(theme, QStringLiteral("themeReaderCard_sepia"));
+    EXPECT_TRUE(waitUntil([&] { return heard(sepia).selected; }));
+    EXPECT_FALSE(heard(sepia).checked);
+    EXPECT_FALSE(heard(findItemByName(theme, QStringLiteral("themeReaderCard_light"))).selected);
+    // The arrows still turn the pages while a card holds the keys.
+    QTest::keyClick(&window, Qt::Key_Right);
+    EXPECT_TRUE(waitUntil([&] { return onScreen.screen()->property("page").toInt() == 2; }));
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }

@@ -51,6 +51,17 @@ Item {
         y: rise * (1 - value)
     }
 
+    // Where the keys are: a ring just outside the focused card, apart from its selected border.
+    component KeyFocusRing: Rectangle {
+        x: -3; y: -3
+        width: parent.width + 6
+        height: parent.height + 6
+        radius: 14
+        color: "transparent"
+        border.width: 2
+        border.color: AppColors.accentText
+    }
+
     // a section's small capitals label, with an optional trailing text
     component SectionLabel: Row {
         id: section
@@ -247,9 +258,17 @@ Item {
                         }
                         TapHandler { onTapped: choices.selectApp(appCard.modelData.mode) }
                         HoverHandler { cursorShape: Qt.PointingHandCursor }
-                        Accessible.role: Accessible.RadioButton
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: choices.selectApp(modelData.mode)
+                        Keys.onReturnPressed: choices.selectApp(modelData.mode)
+                        Keys.onEnterPressed: choices.selectApp(modelData.mode)
+                        KeyFocusRing { visible: appCard.activeFocus; radius: 17 }
+                        Accessible.role: Accessible.Button
                         Accessible.name: modelData.label
-                        Accessible.checked: selected
+                        Accessible.focusable: true
+                        Accessible.selectable: true
+                        Accessible.selected: selected
+                        Accessible.onPressAction: choices.selectApp(modelData.mode)
                     }
                 }
             }
@@ -302,6 +321,7 @@ Item {
                             border.color: readerCard.modelData.selected ? AppColors.accent : AppColors.hairline
                             Behavior on border.width { NumberAnimation { duration: root.lookMs; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
                             Behavior on border.color { ColorAnimation { duration: root.lookMs; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+                            KeyFocusRing { visible: readerCard.activeFocus; radius: 13 }
                             Column {
                                 x: 8; y: 8
                                 width: parent.width - 16
@@ -342,9 +362,16 @@ Item {
                         }
                         TapHandler { onTapped: choices.selectReader(readerCard.modelData.key) }
                         HoverHandler { cursorShape: Qt.PointingHandCursor }
-                        Accessible.role: Accessible.RadioButton
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: choices.selectReader(modelData.key)
+                        Keys.onReturnPressed: choices.selectReader(modelData.key)
+                        Keys.onEnterPressed: choices.selectReader(modelData.key)
+                        Accessible.role: Accessible.Button
                         Accessible.name: modelData.label
-                        Accessible.checked: modelData.selected
+                        Accessible.focusable: true
+                        Accessible.selectable: true
+                        Accessible.selected: modelData.selected
+                        Accessible.onPressAction: choices.selectReader(modelData.key)
                     }
                 }
             }

@@ -146,6 +146,9 @@ Rectangle {
                 // The page shown and its neighbours only: before the pager has a width, every page is a delegate
                 // in view, and all five slides were built to be let go at the first layout.
                 active: Math.abs(parent.index - root.page) <= 1
+                // A neighbour is built but out of sight: it takes no key focus, so Tab and Space never reach
+                // (and change) a choice the user cannot see.
+                enabled: parent.index === root.page
                 sourceComponent: [welcome, theme, addAnything, features, notif][parent.index]
                 // Slides with an entrance or scenes start them when they first become the page shown.
                 onLoaded: {
