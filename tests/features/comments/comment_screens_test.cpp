@@ -605,16 +605,24 @@ TEST_F(CommentScreens, ComposerFieldsRefuseWhatGoesPastTwoThousandCharacters)
     }
 }
 
+namespace {
+// The novel comment composer for chapter 3 of a novel, opened on the screen's window; its popup.
+QObject *openNovelComposer(QObject *window)
+{
+    QVariant popup;
+    QMetaObject::invokeMethod(window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QString("novel")),
+                              Q_ARG(QVariant, QString("k")), Q_ARG(QVariant, 3));
+    return popup.value<QObject *>();
+}
+} // namespace
+
 TEST_F(CommentScreens, TheChapterPickerListsNumberedRowsWithRulesBetweenThem)
 {
     server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}}); });
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
-    QVariant popup;
-    QMetaObject::invokeMethod(s.window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QString("novel")),
-                              Q_ARG(QVariant, QString("k")), Q_ARG(QVariant, 3));
-    auto *p = popup.value<QObject *>();
+    QObject *p = openNovelComposer(s.window);
     ASSERT_TRUE(p);
     QObject *sheet = nullptr;
     ASSERT_TRUE(waitFor([&] { return (sheet = findNamed(p, "novelCommentComposer")) != nullptr; }));
@@ -643,10 +651,7 @@ TEST_F(CommentScreens, KeysReachTheChapterFieldAndOpenThePicker)
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
-    QVariant popup;
-    QMetaObject::invokeMethod(s.window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QString("novel")),
-                              Q_ARG(QVariant, QString("k")), Q_ARG(QVariant, 3));
-    auto *p = popup.value<QObject *>();
+    QObject *p = openNovelComposer(s.window);
     ASSERT_TRUE(p);
     QObject *field = nullptr;
     ASSERT_TRUE(waitFor([&] { return (field = findNamed(p, "novelCommentField")) != nullptr; }));
